@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build and run Corvane, and, with
+# --test, the extras the test suite needs. Installs only what is missing.
+set -euo pipefail
+
+build_pkgs=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  libzip-dev libxlsxwriter-dev libsodium-dev
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
+  fonts-roboto fonts-material-design-icons-iconfont
+)
+test_pkgs=(xvfb xauth xdotool)
+
+want=("${build_pkgs[@]}")
+[[ ${1:-} == --test ]] && want+=("${test_pkgs[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+((${#missing[@]} == 0)) && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+((EUID != 0)) && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

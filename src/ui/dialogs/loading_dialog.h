@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/dialogs/modal_overlay.h"
+
+// A wait message while an asynchronous operation runs. The user cannot close
+// it: neither a press outside it nor Escape does; the caller closes it
+// (ModalOverlay::closeTopmost) when the operation ends.
+class LoadingDialog : public ModalOverlay {
+  Q_OBJECT
+
+ public:
+  // `spinning` false shows an hourglass instead of the progress indicator.
+  LoadingDialog(QWidget *context, const QString &text, bool spinning = true);
+};
+
+LoadingDialog *showLoadingDialog(QWidget *context, const QString &text, bool spinning = true);
