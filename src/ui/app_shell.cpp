@@ -1,0 +1,39 @@
+#include "ui/app_shell.h"
+
+#include "ui/screens/home.h"
+#include "ui/screens/login.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+AppShell::AppShell(const AppSettings &settings)
+    : m_api(&m_network, settings),
+      m_reportTracking(m_api),
+      m_router(&m_window),
+      m_context{m_globalVars, m_api, m_reportTracking, m_router} {
+  m_window.setObjectName(QStringLiteral("mainWindow"));
+  m_router.registerRoute(QStringLiteral("/login"), [this] { return new Login(m_context); });
+  m_router.registerRoute(QStringLiteral("/home"), [this] { return new Home(m_context); });
+}
+
+AppShell::~AppShell() {
+  // Screens hold references into the shell: delete them while it is whole.
+  qDeleteAll(m_window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+}
+
+void AppShell::start() {
+  m_router.pushReplacementNamed(QStringLiteral("/login"));
+  m_window.setMinimumSize(startSize);
+  m_window.resize(startSize);
+  centreOnScreen(m_window);
+  m_window.setWindowTitle(QStringLiteral("Corvane"));
+  m_window.show();
+}
+
+void centreOnScreen(QWidget &window) {
+  QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame = window.frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  window.move(frame.topLeft());
+}

@@ -1,0 +1,148 @@
+#include "ui/screens/login.h"
+
+#include "core/global_vars.h"
+#include "core/services/report_tracking_client.h"
+#include "ui/app_context.h"
+#include "ui/app_shell.h"
+#include "ui/dialogs/error_dialog.h"
+#include "ui/dialogs/loading_dialog.h"
+#include "ui/icons.h"
+#include "ui/router.h"
+#include "ui/screens/home.h"
+#include "ui/templates/card_button.h"
+#include "ui/templates/cm_text_field.h"
+#include "ui/templates/focus_node.h"
+#include "ui/templates/text_controller.h"
+#include "ui/theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QJsonObject>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+const QString kFailureTitle = QStringLiteral("Αποτυχία σύνδεσης");
+const QString kNoOfficeMessage =
+    QStringLiteral("Η απάντηση του σέρβερ δεν περιέχει το γραφείο του χρήστη.");
+constexpr int kColumnWidth = 400;
+constexpr int kStateLineHeight = 28;
+}  // namespace
+
+Login::Login(AppContext &context, QWidget *parent)
+    : QWidget(parent),
+      m_context(context),
+      globalVarsInstance(context.globalVars),
+      m_userName(new TextController(this)),
+      m_password(new TextController(this)),
+      m_userNameFocus(new FocusNode(this)),
+      m_passwordFocus(new FocusNode(this)) {
+  setObjectName(QStringLiteral("login"));
+  setAutoFillBackground(true);
+
+  auto *greeting = new QLabel(QStringLiteral("Καλώς ορίσατε."));
+  greeting->setFont(Theme::font(24));
+  greeting->setAlignment(Qt::AlignCenter);
+
+  CmTextField::Options user;
+  user.hintText = QStringLiteral("Όνομα χρήστη");
+  user.controller = m_userName;
+  user.focusNode = m_userNameFocus;
+  user.nextFocusNode = m_passwordFocus;
+  user.suffixIcon = materialIcon(MaterialIcon::person, Theme::secondaryText);
+  user.radius = 25;
+  user.autofocus = true;
+  m_userNameField = new CmTextField(user);
+  m_userNameField->setObjectName(QStringLiteral("userNameField"));
+
+  CmTextField::Options password;
+  password.hintText = QStringLiteral("Κωδικός πρόσβασης");
+  password.controller = m_password;
+  password.focusNode = m_passwordFocus;
+  password.onLastFieldSubmitted = [this] { handleLogin(); };
+  password.suffixIcon = materialIcon(MaterialIcon::lock, Theme::secondaryText);
+  password.radius = 25;
+  password.isPassword = true;
+  m_passwordField = new CmTextField(password);
+  m_passwordField->setObjectName(QStringLiteral("passwordField"));
+
+  auto *button = new CardButton(QStringLiteral("Σύνδεση"), [this] { handleLogin(); }, QIcon(),
+                                materialIcon(MaterialIcon::arrowForward, Qt::white));
+  button->setObjectName(QStringLiteral("loginButton"));
+  auto *panel = new QFrame;
+  panel->setObjectName(QStringLiteral("loginButtonPanel"));
+  panel->setStyleSheet(QStringLiteral("QFrame#loginButtonPanel { background: %1; border-radius: 24px; }")
+                           .arg(Theme::primary.name()));
+  auto *shadow = new QGraphicsDropShadowEffect(panel);
+  shadow->setBlurRadius(12);
+  shadow->setOffset(0, 3);
+  shadow->setColor(QColor(0, 0, 0, 40));
+  panel->setGraphicsEffect(shadow);
+  auto *panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panelLayout->addWidget(button);
+
+  auto *column = new QWidget;
+  column->setFixedWidth(kColumnWidth);
+  auto *columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setSpacing(12);
+  columnLayout->addWidget(greeting);
+  columnLayout->addSpacing(8);
+  columnLayout->addWidget(m_userNameField);
+  columnLayout->addWidget(m_passwordField);
+  columnLayout->addSpacing(8);
+  columnLayout->addWidget(panel);
+
+  m_updateStateArea = new QWidget;
+  m_updateStateArea->setObjectName(QStringLiteral("updateStateArea"));
+  m_updateStateArea->setFixedHeight(kStateLineHeight);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addStretch(1);
+  layout->addWidget(column, 0, Qt::AlignHCenter);
+  layout->addStretch(1);
+  layout->addWidget(m_updateStateArea);
+
+  setTabOrder(m_userNameField, m_passwordField);
+  setTabOrder(m_passwordField, button);
+}
+
+void Login::handleLogin() {
+  if (!CmTextField::validateAll({m_userNameField, m_passwordField})) return;
+  showLoadingDialog(this, QStringLiteral("Γίνεται σύνδεση..."));
+  // Sent exactly as typed: no trimming.
+  const QString userName = m_userName->text();
+  m_context.reportTracking.doLogin(globalVarsInstance, userName, m_password->text(), this,
+                                   [this, userName](const ApiResult &result) {
+                                     if (!result.ok) return loginFailed(result.error);
+                                     loginSucceeded(result.value.toObject(), userName);
+                                   });
+}
+
+void Login::loginSucceeded(const QJsonObject &reply, const QString &userName) {
+  const QJsonValue office = reply.value(QStringLiteral("office"));
+  if (!office.isString()) return loginFailed(kNoOfficeMessage);
+
+  globalVarsInstance.loggedUserName = userName;
+  globalVarsInstance.loggedUserOffice = office.toString();
+  globalVarsInstance.isLoggedIn = true;
+  globalVarsInstance.isAdmin = reply.value(QStringLiteral("role")).toString() == u"admin";
+
+  ModalOverlay::closeAll(this);
+  setWindowFullscreen();
+  m_context.router.replace(new Home(m_context));
+}
+
+void Login::loginFailed(const QString &message) {
+  ModalOverlay::closeTopmost(this);
+  ErrorDialog *dialog = showErrorDialog(this, message, kFailureTitle);
+  connect(dialog, &ModalOverlay::closed, this, [this] { m_userNameFocus->requestFocus(); });
+}
+
+void Login::setWindowFullscreen() {
+  QWidget *frame = window();
+  frame->resize(1650, 1000);
+  centreOnScreen(*frame);
+  frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
+}
