@@ -10,7 +10,7 @@ build_pkgs=(
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   fonts-roboto fonts-material-design-icons-iconfont
 )
-test_pkgs=(xvfb xauth xdotool)
+test_pkgs=(xvfb xauth xdotool x11-utils)
 
 want=("${build_pkgs[@]}")
 [[ ${1:-} == --test ]] && want+=("${test_pkgs[@]}")
