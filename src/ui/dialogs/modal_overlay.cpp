@@ -1,12 +1,17 @@
 #include "ui/dialogs/modal_overlay.h"
 
+#include "ui/icons.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 constexpr int kMargin = 40;  // space kept between the card and the window edge
@@ -15,6 +20,34 @@ QList<QPointer<ModalOverlay>> &registry() {
   static QList<QPointer<ModalOverlay>> overlays;
   return overlays;
 }
+
+// A scroll area that asks for the height its content needs at the body width,
+// so a short message gets a card that fits it and a long one gets as much of
+// the window as the overlay allows, the rest scrolling.
+class BodyScrollArea final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+
+  QSize sizeHint() const override {
+    const int frame = 2 * frameWidth();
+    return QSize(DialogParts::bodyWidth, contentHeight(DialogParts::bodyWidth)) +
+           QSize(frame, frame);
+  }
+
+  QSize minimumSizeHint() const override {
+    const int frame = 2 * frameWidth();
+    const int lines = 2 * fontMetrics().lineSpacing();
+    return QSize(120 + frame, qMin(contentHeight(DialogParts::bodyWidth), lines) + frame);
+  }
+
+ private:
+  int contentHeight(int width) const {
+    const QWidget *content = widget();
+    if (!content) return 0;
+    return content->hasHeightForWidth() ? content->heightForWidth(width)
+                                        : content->sizeHint().height();
+  }
+};
 }  // namespace
 
 ModalOverlay::ModalOverlay(QWidget *context, Options options)
@@ -23,8 +56,9 @@ ModalOverlay::ModalOverlay(QWidget *context, Options options)
   setFocusPolicy(Qt::NoFocus);
   m_card->setObjectName(QStringLiteral("dialogCard"));
   m_card->setAutoFillBackground(false);
-  m_card->setStyleSheet(QStringLiteral("QFrame#dialogCard { background: white; border-radius: %1px; }")
-                            .arg(Theme::dialogRadius));
+  m_card->setStyleSheet(
+      QStringLiteral("QFrame#dialogCard { background: white; border-radius: %1px; }")
+          .arg(Theme::dialogRadius));
   auto *shadow = new QGraphicsDropShadowEffect(m_card);
   shadow->setBlurRadius(24);
   shadow->setOffset(0, 6);
@@ -40,6 +74,12 @@ ModalOverlay::ModalOverlay(QWidget *context, Options options)
 ModalOverlay::~ModalOverlay() {
   registry().removeAll(QPointer<ModalOverlay>(this));
   registry().removeAll(QPointer<ModalOverlay>());
+  // Destroyed while open (its window went away): whoever waits for the
+  // dialog to close must still hear of it.
+  if (m_open) {
+    m_open = false;
+    Q_EMIT closed();
+  }
 }
 
 void ModalOverlay::open() {
@@ -71,7 +111,8 @@ void ModalOverlay::dismiss() {
   if (parentWidget()) parentWidget()->removeEventFilter(this);
   hide();
   // Give the focus back to where it was before, unless a screen took it meanwhile.
-  if (m_previousFocus && m_previousFocus->isVisible()) m_previousFocus->setFocus(Qt::PopupFocusReason);
+  if (m_previousFocus && m_previousFocus->isVisible())
+    m_previousFocus->setFocus(Qt::PopupFocusReason);
   Q_EMIT closed();
   deleteLater();
 }
@@ -117,12 +158,17 @@ void ModalOverlay::mousePressEvent(QMouseEvent *event) {
 }
 
 void ModalOverlay::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_Escape) {
-    if (m_options.closeOnEscape) dismiss();
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  // Escape is this platform's back action.
+  if ((event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) && m_options.closeOnEscape)
+    dismiss();
+  // Keys the card did not use stop here: the screen beneath takes no input.
+  event->accept();
+}
+
+void ModalOverlay::closeEvent(QCloseEvent *event) {
+  // close() must not leave a hidden overlay counted as open.
+  event->accept();
+  dismiss();
 }
 
 bool ModalOverlay::focusNextPrevChild(bool next) {
@@ -152,3 +198,93 @@ void ModalOverlay::fitToWindow() {
   setGeometry(parentWidget()->rect());
   m_card->setMaximumSize(qMax(0, width() - 2 * kMargin), qMax(0, height() - 2 * kMargin));
 }
+
+namespace DialogParts {
+
+QLabel *title(const QString &text, QWidget *parent) {
+  auto *label = new QLabel(text, parent);
+  label->setObjectName(QStringLiteral("dialogTitle"));
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(Theme::font(18, QFont::Bold));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+QWidget *titleBlock(char16_t glyph, const QColor &iconColor, const QString &text, QWidget *parent) {
+  constexpr int iconSize = 30;
+  auto *block = new QWidget(parent);
+  auto *layout = new QHBoxLayout(block);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+  auto *icon = new QLabel(block);
+  icon->setObjectName(QStringLiteral("dialogIcon"));
+  icon->setPixmap(
+      materialIcon(glyph, iconColor).pixmap(QSize(iconSize, iconSize), block->devicePixelRatioF()));
+  icon->setFixedSize(iconSize, iconSize);
+  layout->addStretch();
+  layout->addWidget(icon);
+  if (!text.isEmpty()) layout->addWidget(title(text, block), 0);
+  layout->addStretch();
+  return block;
+}
+
+QLabel *message(const QString &text, QWidget *parent) {
+  auto *label = new QLabel(text, parent);
+  label->setObjectName(QStringLiteral("dialogMessage"));
+  label->setTextFormat(Qt::PlainText);
+  label->setFont(Theme::font(16));
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+QScrollArea *scrollingBody(QWidget *content, QWidget *parent) {
+  auto *area = new BodyScrollArea(parent);
+  area->setObjectName(QStringLiteral("dialogBody"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setWidget(content);
+  return area;
+}
+
+QPushButton *okButton(ModalOverlay *dialog) {
+  // Omicron and kappa: the label is Greek, not the Latin "OK".
+  auto *button = new QPushButton(QStringLiteral("\u039F\u039A"), dialog->card());
+  button->setObjectName(QStringLiteral("okButton"));
+  button->setFont(Theme::font(16, QFont::Medium));
+  button->setCursor(Qt::PointingHandCursor);
+  // Enter presses it too, as it would in a native dialog.
+  button->setAutoDefault(true);
+  const QColor p = Theme::primary;
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; border-radius: 18px; padding: 8px 18px;"
+                     " min-width: 40px; color: %1; background: transparent; }"
+                     " QPushButton:hover, QPushButton:focus { background: rgba(%2,%3,%4,20); }"
+                     " QPushButton:pressed { background: rgba(%2,%3,%4,46); }")
+          .arg(p.name())
+          .arg(p.red())
+          .arg(p.green())
+          .arg(p.blue()));
+  QObject::connect(button, &QPushButton::clicked, dialog, &ModalOverlay::dismiss);
+  return button;
+}
+
+void buildMessageCard(ModalOverlay *dialog, char16_t glyph, const QColor &iconColor,
+                      const QString &titleText, const QString &messageText) {
+  QFrame *card = dialog->card();
+  card->setMinimumWidth(300);
+  auto *layout = new QVBoxLayout(card);
+  layout->setContentsMargins(padding, padding, padding, 14);
+  layout->setSpacing(16);
+  layout->addWidget(titleBlock(glyph, iconColor, titleText, card));
+  if (!messageText.isEmpty()) layout->addWidget(scrollingBody(message(messageText), card), 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(okButton(dialog));
+  layout->addLayout(buttons);
+}
+
+}  // namespace DialogParts

@@ -4,6 +4,10 @@
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
 // The base of every dialog of the program: a scrim over the whole window of
 // the calling screen with a white rounded card in its centre. While it is
 // open nothing beneath it takes input; Tab cycles inside the card.
@@ -49,6 +53,7 @@ class ModalOverlay : public QWidget {
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
   bool focusNextPrevChild(bool next) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -60,3 +65,28 @@ class ModalOverlay : public QWidget {
   QPointer<QWidget> m_previousFocus;
   bool m_open = false;
 };
+
+// The pieces the standard dialogs build their cards from, for any dialog of
+// the program that should look like them.
+namespace DialogParts {
+constexpr int padding = 24;     // between the card's edge and its content
+constexpr int bodyWidth = 380;  // preferred width of a message body
+
+// A title in bold, centred, wrapping when long; object name "dialogTitle".
+QLabel *title(const QString &text, QWidget *parent = nullptr);
+// The icon, a gap of 10 and the title, centred on one line.
+QWidget *titleBlock(char16_t glyph, const QColor &iconColor, const QString &text,
+                    QWidget *parent = nullptr);
+// The message, centred, wrapping, selectable; object name "dialogMessage".
+QLabel *message(const QString &text, QWidget *parent = nullptr);
+// A borderless region that scrolls `content` vertically when the card is too
+// short for it; it asks for the height `content` needs at `bodyWidth`.
+QScrollArea *scrollingBody(QWidget *content, QWidget *parent = nullptr);
+// The flat "ΟΚ" button (object name "okButton"); it closes `dialog`.
+QPushButton *okButton(ModalOverlay *dialog);
+// Fills the card of `dialog` with the layout of the error, success and
+// warning dialogs: title block, scrolling message (none when it is empty)
+// and "ΟΚ" at the bottom.
+void buildMessageCard(ModalOverlay *dialog, char16_t glyph, const QColor &iconColor,
+                      const QString &title, const QString &message);
+}  // namespace DialogParts

@@ -13,26 +13,29 @@ class TextController;
 // The one form field: an optional label over a white rounded box that holds
 // a single-line text field (or another control, `child`). Validation runs
 // only when the owning form asks for it (validate()).
+//
+// The line edit is named "cmTextFieldEdit" and the validation message
+// "cmTextFieldError", for tests that look for them.
 class CmTextField : public QWidget {
   Q_OBJECT
 
  public:
   struct Options {
-    QString title;                       // label over the box; empty: no label
-    QString hintText;                    // placeholder while the text is empty
-    TextController *controller = nullptr;  // the text shown and edited
-    FocusNode *focusNode = nullptr;        // this field's focus handle
-    FocusNode *nextFocusNode = nullptr;    // where Enter moves the focus
+    QString title;                               // label over the box; empty: no label
+    QString hintText;                            // placeholder while the text is empty
+    TextController *controller = nullptr;        // the text shown and edited
+    FocusNode *focusNode = nullptr;              // this field's focus handle
+    FocusNode *nextFocusNode = nullptr;          // where Enter moves the focus
     std::function<void()> onLastFieldSubmitted;  // Enter without nextFocusNode
     std::function<void()> onTap;                 // a press on the field
     QIcon suffixIcon;
     int radius = 16;
-    bool hasBorder = false;   // primary-colour border while focused
+    bool hasBorder = false;  // primary-colour border while focused
     bool isPassword = false;
     bool numberOnly = false;  // keep only the digits 0-9, typed or pasted
-    bool readOnly = false;
+    bool readOnly = false;    // no typing; still focusable and tappable
     bool enabled = true;      // false: no input, text struck through
-    bool autofocus = false;
+    bool autofocus = false;   // take the focus when first shown
     bool isRequired = true;
     QWidget *child = nullptr;  // shown in the box instead of the text field
   };
@@ -56,9 +59,20 @@ class CmTextField : public QWidget {
  Q_SIGNALS:
   void tapped();
 
+ protected:
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
  private:
+  void buildLineEdit(QWidget *box);
+  void tap();
+  void submit();
+  void showError(const QString &message);
+
   Options m_options;
   QLabel *m_title = nullptr;
   QLineEdit *m_edit = nullptr;
   QLabel *m_error = nullptr;
+  QWidget *m_box = nullptr;
+  bool m_shownOnce = false;
 };

@@ -13,13 +13,13 @@ class FocusNode : public QObject {
  public:
   explicit FocusNode(QObject *parent = nullptr) : QObject(parent) {}
 
-  void attach(QWidget *widget) { m_widget = widget; }
+  void attach(QWidget *widget);
   QWidget *widget() const { return m_widget; }
 
-  void requestFocus() {
-    if (m_widget) m_widget->setFocus(Qt::OtherFocusReason);
-  }
-  bool hasFocus() const { return m_widget && m_widget->hasFocus(); }
+  // Gives the focus to the attached widget; nothing when none is attached
+  // (or it is gone).
+  void requestFocus();
+  bool hasFocus() const;
 
  private:
   QPointer<QWidget> m_widget;

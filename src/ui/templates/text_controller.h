@@ -13,11 +13,8 @@ class TextController : public QObject {
   explicit TextController(QObject *parent = nullptr) : QObject(parent) {}
 
   QString text() const { return m_text; }
-  void setText(const QString &text) {
-    if (text == m_text) return;
-    m_text = text;
-    Q_EMIT textChanged(m_text);
-  }
+  // Emits textChanged only when the text really changes.
+  void setText(const QString &text);
   void clear() { setText(QString()); }
 
  Q_SIGNALS:
