@@ -9,7 +9,9 @@
 # when a needed tool is missing.
 set -uo pipefail
 
-readonly brisolde=${1:?usage: window_under_xvfb.sh <path to brisolde>}
+# Absolute, as the program is started from a temporary working directory.
+brisolde=$(realpath -- "${1:?usage: window_under_xvfb.sh <path to brisolde>}") || exit 1
+readonly brisolde
 readonly screen_w=1920 screen_h=1080 win_w=600 win_h=420 tolerance=3
 readonly start_timeout=20 window_timeout=20
 
