@@ -4,6 +4,8 @@
 #include "core/global_vars.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QNetworkReply>
@@ -31,12 +33,15 @@ using ApiCallback = std::function<void(const ApiResult &)>;
 // What came back from the transport, before any pattern interprets it.
 struct RawReply {
   QNetworkReply::NetworkError error = QNetworkReply::NoError;
-  QString errorText;  // the transport's own text when error != NoError
+  QString errorText;      // the transport's own text when error != NoError
   bool timedOut = false;  // the transfer timeout expired
   int status = 0;
   QByteArray body;
-  // True for a transport failure (no HTTP status at all).
-  bool transportFailed() const { return status == 0; }
+  // True when the exchange broke down: no HTTP status arrived, or the
+  // connection failed while the reply was under way (the body may be cut).
+  // An error that merely mirrors an HTTP status (400, 404, 500...) is no
+  // transport failure: the status tells it.
+  bool transportFailed() const;
 };
 using RawCallback = std::function<void(const RawReply &)>;
 
@@ -56,10 +61,33 @@ struct RequestSpec {
   QString failureText;  // F: every other failure (fallback of a mapped request)
 };
 
+// The JSON body of a request: none (GET), a JSON value, an object whose keys
+// keep the order given, or "invalid" when the caller's record lacks a value
+// the request needs (the request then fails with its failure text, after the
+// connectivity and token checks and without sending anything).
+class RequestBody {
+ public:
+  RequestBody() = default;                 // no body
+  RequestBody(const QJsonObject &object);  // NOLINT(google-explicit-constructor)
+  RequestBody(const QJsonArray &array);    // NOLINT(google-explicit-constructor)
+  static RequestBody fields(const QList<QPair<QString, QJsonValue>> &fields);
+  static RequestBody invalid();
+
+  bool isNone() const { return m_kind == Kind::None; }
+  bool isValid() const { return m_kind != Kind::Invalid; }
+  const QByteArray &json() const { return m_json; }  // UTF-8 JSON text; empty when none
+
+ private:
+  enum class Kind { None, Json, Invalid };
+  Kind m_kind = Kind::None;
+  QByteArray m_json;
+};
+
 // The request layer. One instance per program; it is given its access
-// manager so tests can inject failures. Every call is asynchronous: the
-// callback runs later on the calling thread, and never runs if `context` was
-// destroyed meanwhile.
+// manager so tests can inject failures. Every call is asynchronous and never
+// blocks: the callback runs later on the calling thread, exactly once, and
+// never if `context` (required) was destroyed meanwhile. Callbacks still
+// pending when the ApiClient or its manager is destroyed never run.
 class ApiClient : public QObject {
   Q_OBJECT
 
@@ -79,12 +107,14 @@ class ApiClient : public QObject {
 
   // A request of the tables: connectivity check, authorised headers (fails
   // with failureText when the session has no token), optional JSON body,
-  // status test and decoding by `spec.pattern`.
-  void send(const RequestSpec &spec, const GlobalVars &session,
-            const std::optional<QJsonValue> &body, QObject *context, ApiCallback done);
+  // status test and decoding by `spec.pattern`. The token is read when the
+  // call is made.
+  void send(const RequestSpec &spec, const GlobalVars &session, const RequestBody &body,
+            QObject *context, ApiCallback done);
 
   // One exchange without interpretation, for requests with rules of their
-  // own (login, file download). Sets the transfer timeout.
+  // own (login, file download). Sets the transfer timeout. `method` is
+  // "GET", "POST" or any other verb; GET sends no body.
   void exchange(const QByteArray &method, const QUrl &url,
                 const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body,
                 QObject *context, RawCallback done);
@@ -92,6 +122,18 @@ class ApiClient : public QObject {
   // Header sets.
   static QList<QPair<QByteArray, QByteArray>> loginHeaders();
   static QList<QPair<QByteArray, QByteArray>> authorisedHeaders(const QString &token);
+
+  // A reply body decoded as UTF-8 JSON (any JSON value); nothing when it is
+  // not JSON, with the reason in `reason`.
+  static std::optional<QJsonValue> decodeJson(const QByteArray &body, QString *reason = nullptr);
+
+  // The message for a failure text T that every request recognises: exactly
+  // "XMLHttpRequest error." gives the server-unreachable message, a key of
+  // `errors` its description; anything else gives nothing.
+  static std::optional<QString> knownFailure(const QString &text);
+
+  // How `spec` reads a finished exchange.
+  static ApiResult interpret(const RequestSpec &spec, const RawReply &reply);
 
  private:
   QNetworkAccessManager *m_manager;

@@ -6,8 +6,8 @@
 // User-facing texts of failures, and the table that maps the server's error
 // texts to Greek messages.
 namespace Messages {
-inline const QString noNetwork = QStringLiteral(
-    "Αποτυχία σύνδεσης στο δίκτυο.\nΕλέγξτε την σύνδεσή σας και προσπαθήστε ξανά");
+inline const QString noNetwork =
+    QStringLiteral("Αποτυχία σύνδεσης στο δίκτυο.\nΕλέγξτε την σύνδεσή σας και προσπαθήστε ξανά");
 inline const QString serverUnreachable =
     QStringLiteral("Αδύνατη επικοινωνία με τον σέρβερ.\nΠροσπαθήστε ξανά αργότερα.");
 inline const QString connectionRefused = QStringLiteral(

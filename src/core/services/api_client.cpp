@@ -1,0 +1,198 @@
+#include "core/services/api_client.h"
+
+#include "core/services/error_codes.h"
+
+#include <QHostInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <utility>
+
+ApiResult ApiResult::success(QJsonValue value, int status) {
+  ApiResult result;
+  result.ok = true;
+  result.value = std::move(value);
+  result.status = status;
+  return result;
+}
+
+ApiResult ApiResult::failure(QString error, int status) {
+  ApiResult result;
+  result.error = std::move(error);
+  result.status = status;
+  return result;
+}
+
+bool RawReply::transportFailed() const {
+  // Codes below 100 are the connection's own. Qt also reports an HTTP error
+  // status as an error (400 as ProtocolInvalidOperationError, 404 as
+  // ContentNotFoundError, ...); then the status tells all.
+  const bool connectionBroke =
+      error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+  return status == 0 || connectionBroke || error == QNetworkReply::ProtocolFailure;
+}
+
+namespace {
+// One JSON value as compact UTF-8 text. QJsonDocument holds only objects and
+// arrays, so the value is written inside an array and the brackets removed.
+QByteArray jsonText(const QJsonValue &value) {
+  const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+  return wrapped.mid(1, wrapped.size() - 2);
+}
+}  // namespace
+
+RequestBody::RequestBody(const QJsonObject &object)
+    : m_kind(Kind::Json), m_json(QJsonDocument(object).toJson(QJsonDocument::Compact)) {}
+
+RequestBody::RequestBody(const QJsonArray &array)
+    : m_kind(Kind::Json), m_json(QJsonDocument(array).toJson(QJsonDocument::Compact)) {}
+
+RequestBody RequestBody::fields(const QList<QPair<QString, QJsonValue>> &fields) {
+  // QJsonObject sorts its keys; the server reads records in the order we write them.
+  RequestBody body;
+  body.m_kind = Kind::Json;
+  body.m_json = "{";
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    if (i > 0) body.m_json += ',';
+    body.m_json += jsonText(fields[i].first) + ':' + jsonText(fields[i].second);
+  }
+  body.m_json += '}';
+  return body;
+}
+
+RequestBody RequestBody::invalid() {
+  RequestBody body;
+  body.m_kind = Kind::Invalid;
+  return body;
+}
+
+ApiClient::ApiClient(QNetworkAccessManager *manager, AppSettings settings, QObject *parent)
+    : QObject(parent), m_manager(manager), m_settings(std::move(settings)) {}
+
+QUrl ApiClient::urlFor(const QString &path) const {
+  return QUrl(QStringLiteral("http://") + m_settings.serverAddress + path);
+}
+
+void ApiClient::checkInternetConnection(QObject *context,
+                                        std::function<void(std::optional<QString>)> done) {
+  Q_ASSERT(context);
+  QHostInfo::lookupHost(
+      m_settings.connectivityProbeHost, this,
+      [guard = QPointer<QObject>(context), done = std::move(done)](const QHostInfo &info) {
+        if (!guard) return;
+        if (info.error() != QHostInfo::NoError) {
+          done(Messages::noNetwork);
+        } else {
+          done(std::nullopt);
+        }
+      });
+}
+
+void ApiClient::send(const RequestSpec &spec, const GlobalVars &session, const RequestBody &body,
+                     QObject *context, ApiCallback done) {
+  checkInternetConnection(
+      context, [this, spec, token = session.token, body, guard = QPointer<QObject>(context),
+                done = std::move(done)](std::optional<QString> offline) mutable {
+        if (offline) return done(ApiResult::failure(*offline));
+        if (token.isEmpty() || !body.isValid()) return done(ApiResult::failure(spec.failureText));
+        exchange(spec.method, urlFor(spec.path), authorisedHeaders(token), body.json(), guard,
+                 [spec, done = std::move(done)](const RawReply &reply) {
+                   done(interpret(spec, reply));
+                 });
+      });
+}
+
+void ApiClient::exchange(const QByteArray &method, const QUrl &url,
+                         const QList<QPair<QByteArray, QByteArray>> &headers,
+                         const QByteArray &body, QObject *context, RawCallback done) {
+  Q_ASSERT(context);
+  QNetworkRequest request(url);
+  request.setTransferTimeout(m_settings.requestTimeoutMs);
+  for (const auto &[name, value] : headers) request.setRawHeader(name, value);
+  // Each request has a connection of its own, closed once the reply is read;
+  // nothing is pooled between requests.
+  request.setRawHeader("Connection", "close");
+
+  QNetworkReply *reply = method == "GET"    ? m_manager->get(request)
+                         : method == "POST" ? m_manager->post(request, body)
+                                            : m_manager->sendCustomRequest(request, method, body);
+  // The reply itself is the receiver: it outlives neither its manager nor
+  // this connection, and it is deleted whatever becomes of the context.
+  connect(reply, &QNetworkReply::finished, reply,
+          [reply, guard = QPointer<QObject>(context), done = std::move(done)] {
+            RawReply raw;
+            raw.error = reply->error();
+            if (raw.error != QNetworkReply::NoError) raw.errorText = reply->errorString();
+            // Qt 6.4 aborts a reply whose transfer timeout expired, which reports
+            // OperationCanceledError (later versions say TimeoutError); we never
+            // abort a reply ourselves, so either one means the time ran out.
+            raw.timedOut = raw.error == QNetworkReply::TimeoutError ||
+                           raw.error == QNetworkReply::OperationCanceledError;
+            raw.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (reply->isOpen()) raw.body = reply->readAll();  // an aborted reply is closed
+            reply->deleteLater();
+            if (guard) done(raw);
+          });
+}
+
+QList<QPair<QByteArray, QByteArray>> ApiClient::loginHeaders() {
+  return {{"Content-Type", "application/json; charset=UTF-8"}};
+}
+
+QList<QPair<QByteArray, QByteArray>> ApiClient::authorisedHeaders(const QString &token) {
+  return {{"Content-Type", "application/json; charset=UTF-8"},
+          {"Authorization", "Bearer " + token.toUtf8()}};
+}
+
+std::optional<QJsonValue> ApiClient::decodeJson(const QByteArray &body, QString *reason) {
+  // Any JSON value is a valid reply, but QJsonDocument parses only objects
+  // and arrays: parse the body as the one element of an array.
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson("[" + body + "]", &error);
+  if (error.error == QJsonParseError::NoError && document.array().size() == 1) {
+    return document.array().first();
+  }
+  if (reason) {
+    *reason = error.error != QJsonParseError::NoError
+                  ? QStringLiteral("reply is not JSON: ") + error.errorString()
+                  : QStringLiteral("reply is not JSON: not one value");
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> ApiClient::knownFailure(const QString &text) {
+  if (text == Messages::unreachableTransportText) return Messages::serverUnreachable;
+  return errorDescription(text);
+}
+
+ApiResult ApiClient::interpret(const RequestSpec &spec, const RawReply &reply) {
+  const bool mapped = spec.pattern == RequestPattern::Mapped;
+  // Any failure text T but a wrong plain status ends here.
+  const auto fail = [&](const QString &text) {
+    const std::optional<QString> known =
+        mapped ? knownFailure(text)
+               : (text == Messages::unreachableTransportText
+                      ? std::optional<QString>(Messages::serverUnreachable)
+                      : std::nullopt);
+    return ApiResult::failure(known.value_or(spec.failureText), reply.status);
+  };
+
+  if (reply.transportFailed()) return fail(reply.errorText);
+
+  if (reply.status != spec.successStatus) {
+    if (!mapped) return ApiResult::failure(spec.statusText, reply.status);
+    QString reason;
+    const std::optional<QJsonValue> decoded = decodeJson(reply.body, &reason);
+    if (!decoded) return fail(reason);
+    const QJsonValue description = decoded->toObject().value(QStringLiteral("description"));
+    if (!description.isString()) return fail(QStringLiteral("reply has no description text"));
+    return fail(description.toString());
+  }
+
+  QString reason;
+  const std::optional<QJsonValue> decoded = decodeJson(reply.body, &reason);
+  if (!decoded) return fail(reason);
+  return ApiResult::success(*decoded, reply.status);
+}
