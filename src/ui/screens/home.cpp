@@ -87,6 +87,7 @@ void Home::selectModule(const QString &key) {
   delete m_landing;
   m_landing = module->makeLanding();
   m_content->layout()->addWidget(m_landing);
+  m_landing->show();
 }
 
 QWidget *Home::navigationPanel() const { return m_panel; }

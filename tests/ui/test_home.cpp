@@ -1,0 +1,196 @@
+#include "support/api_test_support.h"
+#include "core/global_vars.h"
+#include "support/scripted_http_server.h"
+#include "ui/app_shell.h"
+#include "ui/screens/home.h"
+#include "ui/screens/landing_screen.h"
+#include "ui/screens/login.h"
+#include "ui/screens/main_nav_drawer_tile.h"
+#include "ui/screens/mondrel/mondrel_main.h"
+#include "ui/screens/report_tracking_screen/report_tracking_main.h"
+#include "ui/screens/user_profile/user_profile_main.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QtTest>
+#include <memory>
+
+class TestHome : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<AppShell> m_shell;
+
+  // A shell whose window shows the home screen for a user logged in as given.
+  Home *openHome(bool loggedIn, bool admin, QSize size = {1650, 1000}) {
+    m_shell = std::make_unique<AppShell>(testSettings(ScriptedHttpServer::refusingAddress()));
+    GlobalVars &session = m_shell->globalVars();
+    session.isLoggedIn = loggedIn;
+    session.isAdmin = admin;
+    session.loggedUserName = QStringLiteral("maria");
+    session.loggedUserOffice = QStringLiteral("Χίος");
+    m_shell->start();
+    m_shell->window().resize(size);
+    m_shell->router().pushReplacementNamed(QStringLiteral("/home"));
+    return qobject_cast<Home *>(m_shell->router().currentScreen());
+  }
+  QStringList tileLabels(Home *home) {
+    QStringList labels;
+    for (MainNavDrawerTile *tile : home->navigationTiles()) labels << tile->text();
+    return labels;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() { Theme::apply(*qApp); }
+  void cleanup() { m_shell.reset(); }
+
+  void entriesDependOnRole_data() {
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("user") << false
+                          << QStringList{QStringLiteral("Tracking Δηλώσεων"), QStringLiteral("Mondrel")};
+    QTest::newRow("admin") << true
+                           << QStringList{QStringLiteral("Tracking Δηλώσεων"),
+                                          QStringLiteral("Mondrel"),
+                                          QStringLiteral("Διαχείριση Χρηστών")};
+  }
+  void entriesDependOnRole() {
+    QFETCH(bool, admin);
+    QFETCH(QStringList, labels);
+    Home *home = openHome(true, admin);
+    QVERIFY(home);
+    QCOMPARE(tileLabels(home), labels);
+    // Report tracking first, on its first tab, its entry the selected one.
+    QCOMPARE(home->selectedModule(), QStringLiteral("reportTracking"));
+    QVERIFY(qobject_cast<ReportTrackingMain *>(home->landingScreen()));
+    QCOMPARE(qobject_cast<LandingScreen *>(home->landingScreen())->currentIndex(), 0);
+    QVERIFY(home->navigationTiles().first()->isSelected());
+    QVERIFY(!home->navigationTiles().last()->isSelected());
+    // A user cannot reach the administrators' module even when asked directly.
+    home->selectModule(QStringLiteral("userManagement"));
+    QCOMPARE(home->selectedModule(),
+             admin ? QStringLiteral("userManagement") : QStringLiteral("reportTracking"));
+  }
+
+  void panelIsAFifthOfTheWidthAtMost250_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("panelWidth");
+    QTest::newRow("600") << 600 << 120;
+    QTest::newRow("1000") << 1000 << 200;
+    QTest::newRow("1250") << 1250 << 250;
+    QTest::newRow("1650") << 1650 << 250;
+  }
+  void panelIsAFifthOfTheWidthAtMost250() {
+    QFETCH(int, windowWidth);
+    QFETCH(int, panelWidth);
+    Home *home = openHome(true, true, {windowWidth, 800});
+    QTRY_COMPARE(home->width(), windowWidth);
+    QTRY_COMPARE(home->navigationPanel()->width(), panelWidth);
+  }
+
+  void longLabelsAreCutWithTooltip() {
+    Home *home = openHome(true, true, {600, 420});
+    QTRY_COMPARE(home->navigationPanel()->width(), 120);
+    MainNavDrawerTile *tile = home->navigationTiles().last();
+    QTRY_VERIFY(tile->shownLabel() != tile->text());
+    QVERIFY(tile->shownLabel().endsWith(QChar(0x2026)));
+    QVERIFY(!tile->shownLabel().contains(QLatin1Char(' ')) ||
+            tile->text().startsWith(tile->shownLabel().chopped(1)));
+  }
+
+  void switchingModulesDiscardsTheOldLandingScreen() {
+    Home *home = openHome(true, false);
+    home->navigationTiles().at(1)->click();
+    QCOMPARE(home->selectedModule(), QStringLiteral("mondrel"));
+    auto *mondrel = qobject_cast<MondrelMain *>(home->landingScreen());
+    QVERIFY(mondrel);
+    QCOMPARE(mondrel->count(), 4);
+    QTest::mouseClick(mondrel->tabButton(2), Qt::LeftButton);
+    QCOMPARE(mondrel->currentIndex(), 2);
+    QPointer<QWidget> oldLanding = mondrel;
+    QPointer<QWidget> oldPage = mondrel->currentPage();
+
+    // Tapping the selected entry changes nothing.
+    home->navigationTiles().at(1)->click();
+    QCOMPARE(home->landingScreen(), oldLanding.data());
+    QCOMPARE(mondrel->currentIndex(), 2);
+
+    home->navigationTiles().at(0)->click();
+    QVERIFY(oldLanding.isNull());
+    QVERIFY(oldPage.isNull());
+    QVERIFY(home->navigationTiles().at(0)->isSelected());
+    QVERIFY(!home->navigationTiles().at(1)->isSelected());
+
+    home->navigationTiles().at(1)->click();
+    auto *again = qobject_cast<MondrelMain *>(home->landingScreen());
+    QVERIFY(again);
+    QCOMPARE(again->currentIndex(), 0);
+  }
+
+  void landingScreensHaveTheirTabs_data() {
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::newRow("reportTracking")
+        << QStringLiteral("reportTracking")
+        << QStringList{QStringLiteral("Daily Tracking"), QStringLiteral("Box Tracking")};
+    QTest::newRow("mondrel") << QStringLiteral("mondrel")
+                             << QStringList{QStringLiteral("Ημερήσια Συλλεχθέντα Στοιχεία"),
+                                            QStringLiteral("Υποβολή Αποδεικτικού Συναλλαγής"),
+                                            QStringLiteral("Πίνακας Ημερήσιων Συλλεχθέντων Στοιχείων"),
+                                            QStringLiteral("Πίνακας Αποδεικτικών Συναλλαγής")};
+    QTest::newRow("userManagement")
+        << QStringLiteral("userManagement")
+        << QStringList{QStringLiteral("Εγγραφή Νέου Χρήστη"), QStringLiteral("Όλοι Οι Χρήστες")};
+  }
+  void landingScreensHaveTheirTabs() {
+    QFETCH(QString, module);
+    QFETCH(QStringList, tabs);
+    Home *home = openHome(true, true);
+    home->selectModule(module);
+    auto *landing = qobject_cast<LandingScreen *>(home->landingScreen());
+    QVERIFY(landing);
+    QStringList labels;
+    for (int i = 0; i < landing->count(); ++i)
+      labels << qobject_cast<QAbstractButton *>(landing->tabButton(i))->text();
+    QCOMPARE(labels, tabs);
+    for (int i = landing->count() - 1; i >= 0; --i) {
+      QTest::mouseClick(landing->tabButton(i), Qt::LeftButton);
+      QCOMPARE(landing->currentIndex(), i);
+      QVERIFY(landing->currentPage());
+      QVERIFY(landing->currentPage()->isVisible());
+    }
+  }
+
+  void homeWithoutLoginLeadsToLogin() {
+    Home *home = openHome(false, false);
+    QVERIFY(home);
+    QVERIFY(home->navigationTiles().isEmpty());
+    auto *text = home->findChild<QLabel *>(QStringLiteral("unauthorizedText"));
+    QVERIFY(text);
+    QCOMPARE(text->text(), QStringLiteral("Πρέπει να συνδεθείτε για να συνεχίσετε"));
+    auto *button = home->findChild<QPushButton *>(QStringLiteral("loginButton"));
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("Σύνδεση"));
+    button->click();
+    QVERIFY(qobject_cast<Login *>(m_shell->router().currentScreen()));
+  }
+
+  // Pictures for a person to look at; written beside the test binary.
+  void screenshots() {
+    for (bool admin : {false, true}) {
+      Home *home = openHome(true, admin);
+      QVERIFY(QTest::qWaitForWindowExposed(&m_shell->window()));
+      QTRY_COMPARE(home->navigationPanel()->width(), 250);
+      const QString path = QDir::current().filePath(admin ? QStringLiteral("home_admin.png")
+                                                          : QStringLiteral("home_user.png"));
+      QVERIFY(m_shell->window().grab().save(path));
+    }
+  }
+};
+
+QTEST_MAIN(TestHome)
+#include "test_home.moc"
