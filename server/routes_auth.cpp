@@ -1,0 +1,47 @@
+#include "routes_auth.h"
+
+#include "json_reply.h"
+#include "password_hash.h"
+#include "token_store.h"
+#include "user_store.h"
+
+namespace corvane::server {
+namespace {
+
+// The client shows its own message for exactly this text.
+constexpr const char *kWrongCredentials = "wrong username or password.";
+
+void login(const httplib::Request &request, httplib::Response &response, ServerContext &context) {
+  const nlohmann::json body = jsonObjectBody(request);
+  const std::string username = textField(body, "username");
+  const std::string password = textField(body, "password");
+
+  const std::optional<User> user = findUser(context.database, username);
+  // Every refusal costs one password check and gets the same answer, so the
+  // reply tells nothing about which user names exist or were deleted.
+  bool passwordMatches = false;
+  if (user) {
+    passwordMatches = verifyPassword(user->passwordHash, password);
+  } else {
+    verifyAgainstDummy(password);
+  }
+  if (!passwordMatches || user->role == kRoleDeleted) throw HttpError(401, kWrongCredentials);
+
+  // The key says jwt_token because the client reads that name; the value is
+  // an opaque random token, not a JWT.
+  replyJson(response, 200,
+            {{"jwt_token", context.tokens.issue(user->username)},
+             {"office", user->office},
+             {"role", user->role}});
+}
+
+}  // namespace
+
+void addAuthRoutes(httplib::Server &server, ServerContext &context) {
+  server.Post("/api/auth/login",
+              [&context](const httplib::Request &request, httplib::Response &response) {
+                login(request, response, context);
+              });
+}
+
+}  // namespace corvane::server
