@@ -5,7 +5,7 @@
 #include <QPalette>
 
 namespace {
-QString g_iconFamily = QStringLiteral("Material Icons");
+QString g_iconFamily = QStringLiteral("Corvane Icons");
 
 QString styleSheet() {
   // Colours are spelled out from the Theme constants so the sheet and the
@@ -37,7 +37,7 @@ void apply(QApplication &app) {
                            ":/fonts/Roboto-Bold.ttf"})
     QFontDatabase::addApplicationFont(QString::fromLatin1(file));
   const int iconId =
-      QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+      QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/CorvaneIcons.ttf"));
   const QStringList families = QFontDatabase::applicationFontFamilies(iconId);
   if (!families.isEmpty()) g_iconFamily = families.first();
 

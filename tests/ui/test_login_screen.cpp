@@ -11,6 +11,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -194,6 +195,24 @@ class TestLoginScreen : public QObject {
     auto *home = qobject_cast<Home *>(m_shell->router().currentScreen());
     QCOMPARE(home->selectedModule(), QStringLiteral("reportTracking"));
     QCOMPARE(qobject_cast<LandingScreen *>(home->landingScreen())->currentIndex(), 0);
+  }
+
+  // Pictures for a person to look at; written beside the test binary.
+  void screenshots() {
+    ScriptedHttpServer server;
+    server.enqueue(ScriptedHttpServer::Response::json(401, QJsonObject{
+        {QStringLiteral("description"), QStringLiteral("wrong username or password.")}}));
+    startShell(server.address());
+    QVERIFY(m_shell->window().grab().save(QDir::current().filePath(QStringLiteral("login.png"))));
+    submit();
+    QVERIFY(m_shell->window().grab().save(
+        QDir::current().filePath(QStringLiteral("login_required.png"))));
+    type("userNameField", QStringLiteral("maria"));
+    type("passwordField", QStringLiteral("pw"));
+    submit();
+    QTRY_COMPARE(topDialogText("dialogTitle"), QStringLiteral("Αποτυχία σύνδεσης"));
+    QVERIFY(m_shell->window().grab().save(
+        QDir::current().filePath(QStringLiteral("login_error.png"))));
   }
 };
 

@@ -15,9 +15,10 @@
 #include "ui/templates/text_controller.h"
 #include "ui/theme.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +27,36 @@ const QString kNoOfficeMessage =
     QStringLiteral("Η απάντηση του σέρβερ δεν περιέχει το γραφείο του χρήστη.");
 constexpr int kColumnWidth = 400;
 constexpr int kStateLineHeight = 28;
+
+// The rounded primary-colour panel behind the login button, with a light
+// shadow painted as fading rings (cheaper at start-up than a blur effect).
+class ButtonPanel : public QWidget {
+ public:
+  static constexpr int shadow = 4;
+  static constexpr int radius = 24;
+
+  explicit ButtonPanel(QWidget *content) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(shadow, shadow, shadow, shadow);
+    layout->addWidget(content);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = QRectF(rect()).adjusted(shadow, shadow, -shadow, -shadow);
+    for (int ring = shadow; ring >= 1; --ring) {
+      QPainterPath path;
+      path.addRoundedRect(panel.adjusted(-ring, -ring + 2, ring, ring + 2), radius + ring,
+                          radius + ring);
+      painter.fillPath(path, QColor(0, 0, 0, 10));
+    }
+    QPainterPath path;
+    path.addRoundedRect(panel, radius, radius);
+    painter.fillPath(path, Theme::primary);
+  }
+};
 }  // namespace
 
 Login::Login(AppContext &context, QWidget *parent)
@@ -68,18 +99,8 @@ Login::Login(AppContext &context, QWidget *parent)
   auto *button = new CardButton(QStringLiteral("Σύνδεση"), [this] { handleLogin(); }, QIcon(),
                                 materialIcon(MaterialIcon::arrowForward, Qt::white));
   button->setObjectName(QStringLiteral("loginButton"));
-  auto *panel = new QFrame;
+  auto *panel = new ButtonPanel(button);
   panel->setObjectName(QStringLiteral("loginButtonPanel"));
-  panel->setStyleSheet(QStringLiteral("QFrame#loginButtonPanel { background: %1; border-radius: 24px; }")
-                           .arg(Theme::primary.name()));
-  auto *shadow = new QGraphicsDropShadowEffect(panel);
-  shadow->setBlurRadius(12);
-  shadow->setOffset(0, 3);
-  shadow->setColor(QColor(0, 0, 0, 40));
-  panel->setGraphicsEffect(shadow);
-  auto *panelLayout = new QVBoxLayout(panel);
-  panelLayout->setContentsMargins(0, 0, 0, 0);
-  panelLayout->addWidget(button);
 
   auto *column = new QWidget;
   column->setFixedWidth(kColumnWidth);
