@@ -1,0 +1,184 @@
+#include "ui/dialogs/date_picker.h"
+
+#include "core/clock.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("dd-MM-yyyy");
+
+QString rgba(const QColor &color) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)")
+      .arg(color.red())
+      .arg(color.green())
+      .arg(color.blue())
+      .arg(color.alpha());
+}
+
+}  // namespace
+
+QPushButton *makeChooserButton(const QString &text, const QString &objectName, QWidget *parent) {
+  auto *button = new QPushButton(text, parent);
+  button->setObjectName(objectName);
+  button->setFlat(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFont(Theme::font(14, QFont::Medium));
+  button->setStyleSheet(
+      QStringLiteral(
+          "QPushButton { color: %1; border: none; border-radius: 8px; padding: 10px 16px; }"
+          "QPushButton:hover, QPushButton:focus { background: %2; }"
+          "QPushButton:pressed { background: %3; }"
+          "QPushButton:disabled { color: %4; }")
+          .arg(rgba(Theme::primary), rgba(QColor(55, 109, 246, 20)), rgba(QColor(55, 109, 246, 45)),
+               rgba(Theme::disabled)));
+  return button;
+}
+
+QCalendarWidget *makeGreekCalendar(const QDate &minimum, const QDate &maximum, QWidget *parent) {
+  auto *calendar = new QCalendarWidget(parent);
+  calendar->setObjectName(QStringLiteral("calendar"));
+  calendar->setLocale(QLocale(QLocale::Greek, QLocale::Greece));
+  calendar->setFirstDayOfWeek(Qt::Monday);
+  calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+  calendar->setGridVisible(false);
+  calendar->setDateRange(minimum, maximum);
+  calendar->setMinimumSize(340, 290);
+  calendar->setFont(Theme::font(14));
+
+  // Qt's own navigation texts are English and Qt ships no Greek translation
+  // of them, so the program names its navigation controls itself.
+  const struct {
+    const char *objectName;
+    QString text;
+  } navigation[] = {
+      {"qt_calendar_prevmonth", QStringLiteral("Προηγούμενος μήνας")},
+      {"qt_calendar_nextmonth", QStringLiteral("Επόμενος μήνας")},
+      {"qt_calendar_monthbutton", QStringLiteral("Επιλογή μήνα")},
+      {"qt_calendar_yearbutton", QStringLiteral("Επιλογή έτους")},
+      {"qt_calendar_yearedit", QStringLiteral("Έτος")},
+  };
+  for (const auto &item : navigation) {
+    if (auto *widget = calendar->findChild<QWidget *>(QLatin1StringView(item.objectName))) {
+      widget->setToolTip(item.text);
+      widget->setAccessibleName(item.text);
+    }
+  }
+  if (auto *prev = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
+    prev->setIcon(materialIcon(MaterialIcon::chevronLeft, Theme::bodyText));
+  if (auto *next = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
+    next->setIcon(materialIcon(MaterialIcon::chevronRight, Theme::bodyText));
+
+  // Weekends like the other days (Qt paints them red), day names grey.
+  for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+    calendar->setWeekdayTextFormat(Qt::DayOfWeek(day), QTextCharFormat());
+  QTextCharFormat header;
+  header.setForeground(Theme::secondaryText);
+  header.setFontWeight(QFont::Medium);
+  header.setBackground(Qt::white);
+  calendar->setHeaderTextFormat(header);
+  QTextCharFormat today;
+  today.setForeground(Theme::primary);
+  today.setFontWeight(QFont::Bold);
+  calendar->setDateTextFormat(Clock::today(), today);
+
+  calendar->setStyleSheet(
+      QStringLiteral(
+          "QCalendarWidget QWidget#qt_calendar_navigationbar { background: white; }"
+          "QCalendarWidget QToolButton { color: %1; background: transparent; border: none;"
+          "  border-radius: 16px; padding: 6px 10px; font-size: 16px; font-weight: 500; }"
+          "QCalendarWidget QToolButton:hover { background: %3; }"
+          "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
+          "QCalendarWidget QSpinBox { border: 1px solid %2; border-radius: 6px; padding: 2px 6px;"
+          "  font-size: 16px; selection-background-color: %2; selection-color: white; }"
+          "QCalendarWidget QMenu { background: white; color: %1; border: 1px solid #d6d7e0; }"
+          "QCalendarWidget QMenu::item { padding: 6px 20px; }"
+          "QCalendarWidget QMenu::item:selected { background: %3; color: %1; }"
+          "QCalendarWidget QAbstractItemView { background: white; outline: 0;"
+          "  selection-background-color: %2; selection-color: white; }")
+          .arg(rgba(Theme::bodyText), rgba(Theme::primary), rgba(QColor(55, 109, 246, 26))));
+  return calendar;
+}
+
+ModalOverlay *datePicker(QWidget *context, DatePickerCallback callback) {
+  auto *overlay = new ModalOverlay(context, {.closeOnOutsideTap = true, .closeOnEscape = true});
+  overlay->setObjectName(QStringLiteral("datePicker"));
+  QFrame *card = overlay->card();
+
+  const QDate today = Clock::today();
+  QCalendarWidget *calendar =
+      makeGreekCalendar(QDate(today.year() - 5, 1, 1), QDate(today.year() + 1, 1, 1), card);
+  calendar->setSelectedDate(today);
+
+  // Header in the primary colour with the day currently chosen, spelled out.
+  auto *header = new QWidget(card);
+  header->setObjectName(QStringLiteral("datePickerHeader"));
+  header->setAttribute(Qt::WA_StyledBackground);
+  header->setStyleSheet(
+      QStringLiteral("QWidget#datePickerHeader { background: %1; border-top-left-radius: %2px;"
+                     " border-top-right-radius: %2px; } QLabel { color: white; }")
+          .arg(rgba(Theme::primary))
+          .arg(Theme::dialogRadius));
+  auto *caption = new QLabel(QStringLiteral("Επιλογή ημερομηνίας"), header);
+  caption->setFont(Theme::font(14, QFont::Medium));
+  auto *chosen = new QLabel(header);
+  chosen->setObjectName(QStringLiteral("chosenDate"));
+  chosen->setFont(Theme::font(28, QFont::Medium));
+  const QLocale greek(QLocale::Greek, QLocale::Greece);
+  auto showChosen = [chosen, calendar, greek] {
+    chosen->setText(greek.toString(calendar->selectedDate(), QStringLiteral("ddd, d MMMM yyyy")));
+  };
+  showChosen();
+  auto *headerLayout = new QVBoxLayout(header);
+  headerLayout->setContentsMargins(24, 16, 24, 16);
+  headerLayout->setSpacing(8);
+  headerLayout->addWidget(caption);
+  headerLayout->addWidget(chosen);
+
+  auto *cancel = makeChooserButton(QStringLiteral("Ακύρωση"), QStringLiteral("cancelButton"), card);
+  auto *ok = makeChooserButton(QStringLiteral("ΟΚ"), QStringLiteral("okButton"), card);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(cancel);
+  buttons->addWidget(ok);
+
+  auto *layout = new QVBoxLayout(card);
+  layout->setContentsMargins(0, 0, 0, 12);
+  layout->setSpacing(8);
+  layout->addWidget(header);
+  auto *body = new QVBoxLayout;
+  body->setContentsMargins(12, 0, 12, 0);
+  body->addWidget(calendar);
+  body->addLayout(buttons);
+  layout->addLayout(body);
+
+  auto result = std::make_shared<std::optional<QString>>();
+  auto confirm = [overlay, calendar, result] {
+    *result = calendar->selectedDate().toString(kDateFormat);
+    overlay->dismiss();
+  };
+  QObject::connect(calendar, &QCalendarWidget::selectionChanged, overlay, showChosen);
+  QObject::connect(calendar, &QCalendarWidget::activated, overlay, confirm);
+  QObject::connect(ok, &QPushButton::clicked, overlay, confirm);
+  QObject::connect(cancel, &QPushButton::clicked, overlay, &ModalOverlay::dismiss);
+  QObject::connect(overlay, &ModalOverlay::closed, overlay,
+                   [result, callback = std::move(callback)] {
+                     if (callback) callback(*result);
+                   });
+
+  calendar->setFocus();
+  overlay->open();
+  return overlay;
+}

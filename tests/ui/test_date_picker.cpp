@@ -1,0 +1,294 @@
+#include "core/clock.h"
+#include "ui/dialogs/date_picker.h"
+#include "ui/dialogs/date_range_picker.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+// Clicks the cell of `day` on the calendar's current page, as a user would.
+void clickDay(QCalendarWidget *calendar, const QDate &day) {
+  calendar->setCurrentPage(day.year(), day.month());
+  auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+  QVERIFY(view);
+  const QString number = QString::number(day.day());
+  // Days of the neighbouring months share the page: an early day number may
+  // repeat at the end (next month), a late one at the start (previous month).
+  QModelIndex found;
+  const QAbstractItemModel *model = view->model();
+  for (int row = 1; row < model->rowCount(); ++row) {
+    for (int column = 0; column < model->columnCount(); ++column) {
+      const QModelIndex index = model->index(row, column);
+      if (index.data().toString() != number) continue;
+      if (!found.isValid() || day.day() >= 15) found = index;
+    }
+  }
+  QVERIFY2(found.isValid(), qPrintable(day.toString()));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(found).center());
+}
+
+// Every text a user can read in `root`: labels, buttons, tooltips, names, menus.
+QStringList visibleTexts(const QWidget *root) {
+  QStringList texts;
+  for (const QWidget *widget : root->findChildren<QWidget *>()) {
+    texts << widget->toolTip() << widget->accessibleName();
+    if (auto *label = qobject_cast<const QLabel *>(widget)) texts << label->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget)) texts << button->text();
+    for (const QAction *action : widget->actions()) texts << action->text() << action->toolTip();
+    if (auto *menu = qobject_cast<const QMenu *>(widget))
+      for (const QAction *action : menu->actions()) texts << action->text();
+  }
+  texts.removeAll(QString());
+  return texts;
+}
+
+// Latin words other than digits and punctuation: what an untranslated Qt text looks like.
+QStringList latinTexts(const QStringList &texts) {
+  static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+  return texts.filter(latin);
+}
+
+struct Recorder {
+  int calls = 0;
+  std::optional<QString> date;
+  std::optional<DateRange> range;
+};
+
+}  // namespace
+
+class TestDatePicker : public QObject {
+  Q_OBJECT
+
+ private:
+  QWidget *m_window = nullptr;
+  // Answers arrive here; a member, because cleanup() closes dialogs a test left open.
+  Recorder recorder;
+
+  QCalendarWidget *calendarOf(ModalOverlay *overlay) {
+    return overlay->findChild<QCalendarWidget *>(QStringLiteral("calendar"));
+  }
+  QPushButton *button(ModalOverlay *overlay, const char *name) {
+    return overlay->findChild<QPushButton *>(QLatin1StringView(name));
+  }
+  ModalOverlay *openDatePicker() {
+    return datePicker(m_window, [this](const std::optional<QString> &date) {
+      ++recorder.calls;
+      recorder.date = date;
+    });
+  }
+  ModalOverlay *openRangePicker() {
+    return dateRangePicker(m_window, [this](const std::optional<DateRange> &range) {
+      ++recorder.calls;
+      recorder.range = range;
+    });
+  }
+  // Closes the way the row says: "cancel", "outside" or "escape".
+  void dismiss(ModalOverlay *overlay, const QString &how) {
+    if (how == u"cancel") {
+      QTest::mouseClick(button(overlay, "cancelButton"), Qt::LeftButton);
+    } else if (how == u"outside") {
+      QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    } else {
+      // Sent where the user's key press goes: the widget holding the focus.
+      QWidget *focus = QApplication::focusWidget();
+      QVERIFY(focus && overlay->isAncestorOf(focus));
+      QTest::keyClick(focus, Qt::Key_Escape);
+    }
+  }
+
+ private Q_SLOTS:
+  void initTestCase() { Theme::apply(*qApp); }
+
+  void init() {
+    recorder = {};
+    Clock::pinToday(QDate(2022, 6, 15));
+    m_window = new QWidget;
+    m_window->resize(900, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+  }
+
+  void cleanup() {
+    ModalOverlay::closeAll(m_window);
+    delete m_window;
+    m_window = nullptr;
+    Clock::unpin();
+  }
+
+  void offersFiveYearsBackToNextNewYear_data() {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("earliest");
+    QTest::addColumn<QDate>("latest");
+    QTest::newRow("mid 2022") << QDate(2022, 6, 15) << QDate(2017, 1, 1) << QDate(2023, 1, 1);
+    QTest::newRow("new year's day") << QDate(2024, 1, 1) << QDate(2019, 1, 1) << QDate(2025, 1, 1);
+    QTest::newRow("new year's eve")
+        << QDate(2021, 12, 31) << QDate(2016, 1, 1) << QDate(2022, 1, 1);
+  }
+  void offersFiveYearsBackToNextNewYear() {
+    QFETCH(QDate, today);
+    QFETCH(QDate, earliest);
+    QFETCH(QDate, latest);
+    Clock::pinToday(today);
+    ModalOverlay *overlay = openDatePicker();
+    QCOMPARE(overlay->objectName(), QStringLiteral("datePicker"));
+    QVERIFY(overlay->isVisible());
+    QCalendarWidget *calendar = calendarOf(overlay);
+    QVERIFY(calendar);
+    QCOMPARE(calendar->minimumDate(), earliest);
+    QCOMPARE(calendar->maximumDate(), latest);
+    QCOMPARE(calendar->selectedDate(), today);
+    QCOMPARE(calendar->yearShown(), today.year());
+    QCOMPARE(calendar->monthShown(), today.month());
+    // Days outside the bounds cannot be chosen.
+    calendar->setSelectedDate(earliest.addDays(-1));
+    QCOMPARE(calendar->selectedDate(), earliest);
+    calendar->setSelectedDate(latest.addDays(1));
+    QCOMPARE(calendar->selectedDate(), latest);
+    QCOMPARE(recorder.calls, 0);
+  }
+
+  void choosingADayReturnsItFormatted() {
+    ModalOverlay *overlay = openDatePicker();
+    QPointer<ModalOverlay> guard(overlay);
+    clickDay(calendarOf(overlay), QDate(2021, 2, 3));
+    QCOMPARE(calendarOf(overlay)->selectedDate(), QDate(2021, 2, 3));
+    QCOMPARE(recorder.calls, 0);  // a click alone chooses nothing yet
+    QTest::mouseClick(button(overlay, "okButton"), Qt::LeftButton);
+    QCOMPARE(recorder.calls, 1);
+    QCOMPARE(recorder.date, std::optional<QString>(QStringLiteral("03-02-2021")));
+    QVERIFY(!overlay->isOpen());
+    QTRY_VERIFY(guard.isNull());  // the dialog is gone, and no second answer came
+    QCOMPARE(recorder.calls, 1);
+  }
+
+  void enterConfirmsTheDayUnderTheCursor() {
+    ModalOverlay *overlay = openDatePicker();
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && calendarOf(overlay)->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Right);  // 16 June
+    QTest::keyClick(focus, Qt::Key_Return);
+    QCOMPARE(recorder.calls, 1);
+    QCOMPARE(recorder.date, std::optional<QString>(QStringLiteral("16-06-2022")));
+  }
+
+  void closingWithoutConfirmingReturnsNothing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ακύρωση") << QStringLiteral("cancel");
+    QTest::newRow("press outside") << QStringLiteral("outside");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+  }
+  void closingWithoutConfirmingReturnsNothing() {
+    QFETCH(QString, how);
+    recorder.date = QStringLiteral("untouched");
+    ModalOverlay *overlay = openDatePicker();
+    QPointer<ModalOverlay> guard(overlay);
+    clickDay(calendarOf(overlay), QDate(2021, 2, 3));  // a day was picked but not confirmed
+    dismiss(overlay, how);
+    QCOMPARE(recorder.calls, 1);
+    QCOMPARE(recorder.date, std::nullopt);
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(recorder.calls, 1);
+  }
+
+  void speaksGreekOnly() {
+    ModalOverlay *overlay = openDatePicker();
+    QCalendarWidget *calendar = calendarOf(overlay);
+    QCOMPARE(button(overlay, "okButton")->text(), QStringView(u"\u039F\u039A").toString());
+    QCOMPARE(button(overlay, "cancelButton")->text(), QStringLiteral("Ακύρωση"));
+    auto *month = calendar->findChild<QAbstractButton *>(QStringLiteral("qt_calendar_monthbutton"));
+    QVERIFY(month);
+    QCOMPARE(month->text(), QStringLiteral("Ιούνιος"));
+    auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    // Weeks start on Monday, named in Greek.
+    QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("Δευ"));
+    const QStringList english = latinTexts(visibleTexts(overlay));
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u" | ")));
+  }
+
+  void rangeOffers2020ToNextNewYear() {
+    ModalOverlay *overlay = openRangePicker();
+    QCOMPARE(overlay->objectName(), QStringLiteral("dateRangePicker"));
+    QCalendarWidget *calendar = calendarOf(overlay);
+    QCOMPARE(calendar->minimumDate(), QDate(2020, 1, 1));
+    QCOMPARE(calendar->maximumDate(), QDate(2023, 1, 1));
+    QCOMPARE(calendar->yearShown(), 2022);
+    QCOMPARE(calendar->monthShown(), 6);
+    QVERIFY(!button(overlay, "okButton")->isEnabled());  // nothing picked yet
+    const QStringList english = latinTexts(visibleTexts(overlay));
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u" | ")));
+  }
+
+  void rangeReturnsFirstAndLastDay_data() {
+    QTest::addColumn<QList<QDate>>("clicks");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    const QDate march3(2022, 3, 3), march7(2022, 3, 7);
+    QTest::newRow("in order") << QList<QDate>{march3, march7} << march3 << march7;
+    QTest::newRow("later day first") << QList<QDate>{march7, march3} << march3 << march7;
+    QTest::newRow("one day, once") << QList<QDate>{march3} << march3 << march3;
+    QTest::newRow("one day, twice") << QList<QDate>{march3, march3} << march3 << march3;
+    QTest::newRow("third press starts anew")
+        << QList<QDate>{march3, march7, QDate(2021, 12, 30), QDate(2022, 1, 2)}
+        << QDate(2021, 12, 30) << QDate(2022, 1, 2);
+    QTest::newRow("across the whole range") << QList<QDate>{QDate(2020, 1, 1), QDate(2023, 1, 1)}
+                                            << QDate(2020, 1, 1) << QDate(2023, 1, 1);
+  }
+  void rangeReturnsFirstAndLastDay() {
+    QFETCH(QList<QDate>, clicks);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    ModalOverlay *overlay = openRangePicker();
+    for (const QDate &day : clicks) clickDay(calendarOf(overlay), day);
+    QCOMPARE(recorder.calls, 0);
+    auto *from = overlay->findChild<QLabel *>(QStringLiteral("fromLabel"));
+    QVERIFY(from->text().contains(first.toString(QStringLiteral("dd-MM-yyyy"))));
+    QTest::mouseClick(button(overlay, "okButton"), Qt::LeftButton);
+    QCOMPARE(recorder.calls, 1);
+    QVERIFY(recorder.range.has_value());
+    QCOMPARE(recorder.range->first, first);
+    QCOMPARE(recorder.range->second, last);
+  }
+
+  void rangeClosedWithoutConfirmingReturnsNothing_data() {
+    closingWithoutConfirmingReturnsNothing_data();
+  }
+  void rangeClosedWithoutConfirmingReturnsNothing() {
+    QFETCH(QString, how);
+    recorder.range = DateRange{QDate(2000, 1, 1), QDate(2000, 1, 2)};
+    ModalOverlay *overlay = openRangePicker();
+    QPointer<ModalOverlay> guard(overlay);
+    clickDay(calendarOf(overlay), QDate(2022, 3, 3));
+    clickDay(calendarOf(overlay), QDate(2022, 3, 7));
+    dismiss(overlay, how);
+    QCOMPARE(recorder.calls, 1);
+    QCOMPARE(recorder.range, std::nullopt);
+    QTRY_VERIFY(guard.isNull());
+    QCOMPARE(recorder.calls, 1);
+  }
+
+  void previews() {
+    ModalOverlay *single = openDatePicker();
+    QVERIFY(
+        m_window->grab().save(QDir::currentPath() + QStringLiteral("/date_picker_preview.png")));
+    single->dismiss();
+    ModalOverlay *range = openRangePicker();
+    clickDay(calendarOf(range), QDate(2022, 6, 8));
+    clickDay(calendarOf(range), QDate(2022, 6, 17));
+    QCoreApplication::processEvents();  // let the layout settle before the picture
+    QVERIFY(m_window->grab().save(QDir::currentPath() +
+                                  QStringLiteral("/date_range_picker_preview.png")));
+  }
+};
+
+QTEST_MAIN(TestDatePicker)
+#include "test_date_picker.moc"
