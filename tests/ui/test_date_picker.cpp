@@ -252,11 +252,27 @@ class TestDatePicker : public QObject {
     QCOMPARE(recorder.calls, 0);
     auto *from = overlay->findChild<QLabel *>(QStringLiteral("fromLabel"));
     QVERIFY(from->text().contains(first.toString(QStringLiteral("dd-MM-yyyy"))));
+    const QStringList english = latinTexts(visibleTexts(overlay));
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u" | ")));
     QTest::mouseClick(button(overlay, "okButton"), Qt::LeftButton);
     QCOMPARE(recorder.calls, 1);
     QVERIFY(recorder.range.has_value());
     QCOMPARE(recorder.range->first, first);
     QCOMPARE(recorder.range->second, last);
+  }
+
+  void rangeCanBePickedWithTheKeyboard() {
+    ModalOverlay *overlay = openRangePicker();
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && calendarOf(overlay)->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Right);  // 16 June
+    QTest::keyClick(focus, Qt::Key_Return);
+    QTest::keyClick(focus, Qt::Key_Down);  // 23 June
+    QTest::keyClick(focus, Qt::Key_Enter);
+    QCOMPARE(recorder.calls, 0);  // Enter picks days; only "ΟΚ" confirms
+    QTest::mouseClick(button(overlay, "okButton"), Qt::LeftButton);
+    QCOMPARE(recorder.calls, 1);
+    QCOMPARE(recorder.range, std::optional<DateRange>({QDate(2022, 6, 16), QDate(2022, 6, 23)}));
   }
 
   void rangeClosedWithoutConfirmingReturnsNothing_data() {

@@ -135,10 +135,12 @@ ModalOverlay *datePicker(QWidget *context, DatePickerCallback callback) {
   caption->setFont(Theme::font(14, QFont::Medium));
   auto *chosen = new QLabel(header);
   chosen->setObjectName(QStringLiteral("chosenDate"));
-  chosen->setFont(Theme::font(28, QFont::Medium));
+  chosen->setFont(Theme::font(26, QFont::Medium));
+  // The calendar sets the width; a long day name must not widen the dialog.
+  chosen->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   const QLocale greek(QLocale::Greek, QLocale::Greece);
   auto showChosen = [chosen, calendar, greek] {
-    chosen->setText(greek.toString(calendar->selectedDate(), QStringLiteral("ddd, d MMMM yyyy")));
+    chosen->setText(greek.toString(calendar->selectedDate(), QStringLiteral("ddd, d MMM yyyy")));
   };
   showChosen();
   auto *headerLayout = new QVBoxLayout(header);

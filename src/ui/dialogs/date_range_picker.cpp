@@ -6,6 +6,7 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -33,6 +34,31 @@ struct RangeState {
       last = day;
     }
   }
+};
+
+// Enter on the day under the keyboard cursor picks it, as a press does.
+// (QCalendarWidget::activated cannot serve: a double click emits it too,
+// after the press that already picked the day.)
+class EnterPicks final : public QObject {
+ public:
+  EnterPicks(QCalendarWidget *calendar, std::function<void(QDate)> pick)
+      : QObject(calendar), m_calendar(calendar), m_pick(std::move(pick)) {}
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent *>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        m_pick(m_calendar->selectedDate());
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QCalendarWidget *m_calendar;
+  std::function<void(QDate)> m_pick;
 };
 
 QString shortDate(const QDate &day) {
@@ -139,10 +165,13 @@ ModalOverlay *dateRangePicker(QWidget *context, DateRangeCallback callback) {
   };
   redraw();
 
-  QObject::connect(calendar, &QCalendarWidget::clicked, overlay, [state, redraw](QDate day) {
+  auto pick = [state, redraw](QDate day) {
     state->pick(day);
     redraw();
-  });
+  };
+  QObject::connect(calendar, &QCalendarWidget::clicked, overlay, pick);
+  if (auto *view = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview")))
+    view->installEventFilter(new EnterPicks(calendar, pick));
   QObject::connect(ok, &QPushButton::clicked, overlay, [overlay, state] {
     if (!state->first.isValid()) return;
     state->result = DateRange{state->first, state->last.isValid() ? state->last : state->first};
