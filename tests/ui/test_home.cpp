@@ -9,6 +9,7 @@
 #include "ui/screens/mondrel/mondrel_main.h"
 #include "ui/screens/report_tracking_screen/report_tracking_main.h"
 #include "ui/screens/user_profile/user_profile_main.h"
+#include "ui/templates/tab_template.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -155,11 +156,13 @@ class TestHome : public QObject {
     QVERIFY(landing);
     QStringList labels;
     for (int i = 0; i < landing->count(); ++i)
-      labels << qobject_cast<QAbstractButton *>(landing->tabButton(i))->text();
+      labels << landing->tabButton(i)->label();
     QCOMPARE(labels, tabs);
     for (int i = landing->count() - 1; i >= 0; --i) {
       QTest::mouseClick(landing->tabButton(i), Qt::LeftButton);
       QCOMPARE(landing->currentIndex(), i);
+      for (int j = 0; j < landing->count(); ++j)
+        QCOMPARE(landing->tabButton(j)->isSelected(), j == i);
       QVERIFY(landing->currentPage());
       QVERIFY(landing->currentPage()->isVisible());
     }

@@ -5,10 +5,10 @@
 #include <functional>
 
 class QStackedWidget;
-class QHBoxLayout;
+class TabTemplate;
 
 // A module's landing screen: a card at the top with a row of tabs (icon over
-// label) and, below it, the page of the selected tab. The first tab is
+// label, long labels cut with an ellipsis) and, below it, the page of the selected tab. The first tab is
 // selected when the screen opens. A tab's page is made the first time the
 // tab is selected and kept while the landing screen lives.
 class LandingScreen : public QWidget {
@@ -26,7 +26,7 @@ class LandingScreen : public QWidget {
   int currentIndex() const { return m_current; }
   void setCurrentIndex(int index);
   QWidget *currentPage() const;
-  QWidget *tabButton(int index) const;  // the clickable tab, for tests
+  TabTemplate *tabButton(int index) const;  // the clickable tab
   int count() const { return static_cast<int>(m_tabs.size()); }
 
  Q_SIGNALS:
@@ -34,7 +34,7 @@ class LandingScreen : public QWidget {
 
  private:
   QList<Tab> m_tabs;
-  QList<QWidget *> m_buttons;
+  QList<TabTemplate *> m_buttons;
   QList<QWidget *> m_pages;
   QStackedWidget *m_stack;
   int m_current = -1;
