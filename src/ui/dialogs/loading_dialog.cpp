@@ -80,8 +80,8 @@ LoadingDialog::LoadingDialog(QWidget *context, const QString &text, bool spinnin
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
-  label->setMaximumWidth(DialogParts::bodyWidth);
-  layout->addWidget(label, 0, Qt::AlignHCenter);
+  DialogParts::preferOneLine(label, DialogParts::bodyWidth);
+  layout->addWidget(label);
 }
 
 LoadingDialog *showLoadingDialog(QWidget *context, const QString &text, bool spinning) {

@@ -69,6 +69,9 @@ ModalOverlay::ModalOverlay(QWidget *context, Options options)
   layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   layout->addWidget(m_card, 0, 0, Qt::AlignCenter);
   hide();
+  // Taken now, before the content is built: a dialog may ask for the focus
+  // for one of its widgets before open().
+  m_previousFocus = QApplication::focusWidget();
 }
 
 ModalOverlay::~ModalOverlay() {
@@ -86,7 +89,8 @@ void ModalOverlay::open() {
   if (m_open) return;
   m_open = true;
   registry().append(this);
-  m_previousFocus = QApplication::focusWidget();
+  QWidget *focus = QApplication::focusWidget();
+  if (focus && !isAncestorOf(focus)) m_previousFocus = focus;
   if (parentWidget()) parentWidget()->installEventFilter(this);
   fitToWindow();
   show();
@@ -208,7 +212,15 @@ QLabel *title(const QString &text, QWidget *parent) {
   label->setFont(Theme::font(18, QFont::Bold));
   label->setAlignment(Qt::AlignCenter);
   label->setWordWrap(true);
+  preferOneLine(label, bodyWidth);
   return label;
+}
+
+void preferOneLine(QLabel *label, int maxWidth) {
+  // A wrapping label asks for a narrow, tall shape; a short text should stay
+  // on one line, a long one wrap at `maxWidth`.
+  const int oneLine = label->fontMetrics().horizontalAdvance(label->text()) + 2;
+  label->setMinimumWidth(qMin(oneLine, maxWidth));
 }
 
 QWidget *titleBlock(char16_t glyph, const QColor &iconColor, const QString &text, QWidget *parent) {
@@ -224,7 +236,11 @@ QWidget *titleBlock(char16_t glyph, const QColor &iconColor, const QString &text
   icon->setFixedSize(iconSize, iconSize);
   layout->addStretch();
   layout->addWidget(icon);
-  if (!text.isEmpty()) layout->addWidget(title(text, block), 0);
+  if (!text.isEmpty()) {
+    QLabel *label = title(text, block);
+    preferOneLine(label, bodyWidth - iconSize - layout->spacing());
+    layout->addWidget(label);
+  }
   layout->addStretch();
   return block;
 }
@@ -247,6 +263,8 @@ QScrollArea *scrollingBody(QWidget *content, QWidget *parent) {
   area->setWidgetResizable(true);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setWidget(content);
+  // Scrolled with the wheel or after a click; Tab goes to the buttons.
+  area->setFocusPolicy(Qt::ClickFocus);
   return area;
 }
 

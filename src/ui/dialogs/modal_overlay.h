@@ -74,6 +74,8 @@ constexpr int bodyWidth = 380;  // preferred width of a message body
 
 // A title in bold, centred, wrapping when long; object name "dialogTitle".
 QLabel *title(const QString &text, QWidget *parent = nullptr);
+// Keeps a wrapping label on one line while its text fits in `maxWidth`.
+void preferOneLine(QLabel *label, int maxWidth);
 // The icon, a gap of 10 and the title, centred on one line.
 QWidget *titleBlock(char16_t glyph, const QColor &iconColor, const QString &text,
                     QWidget *parent = nullptr);

@@ -216,12 +216,19 @@ CmTextField::CmTextField(Options options, QWidget *parent)
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  // Beside a taller field (one showing its message) the label and box stay
+  // at the top instead of drifting apart.
+  layout->setAlignment(Qt::AlignTop);
 
   if (!m_options.title.isEmpty()) {
     m_title = new ElidedLabel(m_options.title, this);
     m_title->setObjectName(QStringLiteral("cmTextFieldTitle"));
     m_title->setFont(Theme::font(16, QFont::Bold));
     m_title->setContentsMargins(8, 0, 0, 16);
+    // The label stays in the body colour when the field is disabled.
+    QPalette palette = m_title->palette();
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::bodyText);
+    m_title->setPalette(palette);
     layout->addWidget(m_title);
   }
 
@@ -234,11 +241,12 @@ CmTextField::CmTextField(Options options, QWidget *parent)
     boxLayout->setContentsMargins(kShadow + kPadding, kShadow + 8, kShadow + kPadding, kShadow + 8);
     m_options.child->setParent(m_box);
     boxLayout->addWidget(m_options.child);
-    if (!m_options.enabled) m_options.child->setEnabled(false);
     if (m_options.focusNode) m_options.focusNode->attach(m_options.child);
   } else {
     buildLineEdit(m_box);
   }
+  // The whole field, so that setEnabled() on it later turns it back on.
+  if (!m_options.enabled) setEnabled(false);
 }
 
 void CmTextField::buildLineEdit(QWidget *box) {
@@ -272,10 +280,6 @@ void CmTextField::buildLineEdit(QWidget *box) {
     box->setCursor(Qt::PointingHandCursor);
   }
   m_edit->installEventFilter(this);
-  m_edit->setEnabled(m_options.enabled);
-  QFont font = m_edit->font();
-  font.setStrikeOut(!m_options.enabled);
-  m_edit->setFont(font);
   row->addWidget(m_edit, 1);
 
   if (!m_options.suffixIcon.isNull()) {
@@ -350,6 +354,7 @@ bool CmTextField::eventFilter(QObject *watched, QEvent *event) {
       if (m_options.onTap) m_options.onTap();
       Q_EMIT tapped();
     } else if (event->type() == QEvent::EnabledChange) {
+      // However it was disabled (the option, or setEnabled on the field).
       QFont font = m_edit->font();
       font.setStrikeOut(!m_edit->isEnabled());
       m_edit->setFont(font);
