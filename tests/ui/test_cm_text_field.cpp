@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
@@ -508,6 +509,31 @@ class TestCmTextField : public QObject {
     const QPoint corner(4, 4);
     QVERIFY(boxA->grab().toImage().pixelColor(corner).rgb() != QColor(Qt::white).rgb());
     QCOMPARE(boxB->grab().toImage().pixelColor(corner).rgb(), QColor(Qt::white).rgb());
+  }
+
+  void editMenuIsGreek() {
+    CmTextField *field = addField({});
+    QLineEdit *edit = field->lineEdit();
+    edit->setText(QStringLiteral("κείμενο"));
+    edit->setFocus();
+    edit->selectAll();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit, &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QStringList texts;
+    for (QAction *action : menu->actions())
+      if (!action->isSeparator()) texts << action->text().section(u'\t', 0, 0);
+    menu->close();
+    QVERIFY2(texts.contains(QStringLiteral("Αντιγραφή")), qPrintable(texts.join(u',')));
+    QVERIFY(texts.contains(QStringLiteral("Επικόλληση")));
+    QVERIFY(texts.contains(QStringLiteral("Επιλογή όλων")));
+    for (const QString &text : std::as_const(texts)) {
+      bool latin = false;
+      for (QChar c : text) latin = latin || (c.isLetter() && c.unicode() < 0x80);
+      QVERIFY2(!latin, qPrintable(text));
+    }
   }
 
   void focusNodeRequestsFocusOnceAttached() {

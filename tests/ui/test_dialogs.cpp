@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -212,6 +213,22 @@ class TestDialogs : public QObject {
     QTRY_VERIFY(m_behind->hasFocus());
   }
 
+  void okHasTheFocusAndTakesEnter_data() {
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("error") << Kind::Error;
+    QTest::newRow("success") << Kind::Success;
+    QTest::newRow("warning") << Kind::Warning;
+  }
+  void okHasTheFocusAndTakesEnter() {
+    QFETCH(Kind, kind);
+    ModalOverlay *dialog = openDialog(kind, m_behind);
+    auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+    QTRY_VERIFY(ok->hasFocus());
+    QSignalSpy closed(dialog, &ModalOverlay::closed);
+    QTest::keyClick(ok, Qt::Key_Return);
+    QCOMPARE(closed.count(), 1);
+  }
+
   void messageDialogShowsTitleIconAndMessage_data() {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("title");
@@ -232,6 +249,7 @@ class TestDialogs : public QObject {
     QCOMPARE(titleLabel->text(), title);
     QCOMPARE(messageLabel->text(), message);
     QCOMPARE(messageLabel->textFormat(), Qt::PlainText);  // shown as given, never as markup
+    QCOMPARE(messageLabel->contextMenuPolicy(), Qt::PreventContextMenu);  // Qt's is English
     QVERIFY(messageLabel->alignment() & Qt::AlignHCenter);
     QVERIFY(!icon->pixmap().isNull());
     // Title block: icon left of the title, both above the message.
@@ -539,6 +557,16 @@ class TestDialogs : public QObject {
     // The user can select and copy.
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(view->textCursor().selectedText(), text);
+    // Its menu offers copying, in Greek.
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            view->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QStringList texts;
+    for (QAction *action : menu->actions()) texts << action->text();
+    menu->close();
+    QCOMPARE(texts, (QStringList{QStringLiteral("Αντιγραφή"), QStringLiteral("Επιλογή όλων")}));
     // Too long for the window: it scrolls, "ΟΚ" stays in sight.
     QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
     auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));

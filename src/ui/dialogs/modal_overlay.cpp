@@ -98,7 +98,8 @@ void ModalOverlay::open() {
   QWidget *target = m_card->focusWidget();
   if (!target) {
     target = m_card->nextInFocusChain();
-    while (target && target != m_card && !(target->focusPolicy() & Qt::TabFocus))
+    while (target && target != m_card &&
+           !((target->focusPolicy() & Qt::TabFocus) && target->isVisible() && target->isEnabled()))
       target = target->nextInFocusChain();
     if (target == m_card || (target && !m_card->isAncestorOf(target))) target = nullptr;
   }
@@ -253,6 +254,8 @@ QLabel *message(const QString &text, QWidget *parent) {
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   label->setWordWrap(true);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Selected text is copied with Ctrl+C; Qt's menu for it would be in English.
+  label->setContextMenuPolicy(Qt::PreventContextMenu);
   return label;
 }
 

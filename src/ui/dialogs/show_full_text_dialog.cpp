@@ -3,6 +3,8 @@
 #include "ui/theme.h"
 
 #include <QBoxLayout>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -39,6 +41,18 @@ class FullTextView final : public QTextEdit {
 
   QSize minimumSizeHint() const override {
     return QSize(kTextWidth, 2 * fontMetrics().lineSpacing() + 2 * frameWidth());
+  }
+
+ protected:
+  // Qt's own menu would be in English; the text is read-only, so copying and
+  // selecting are all it needs.
+  void contextMenuEvent(QContextMenuEvent *event) override {
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copyAction = menu->addAction(QStringLiteral("Αντιγραφή"), this, &QTextEdit::copy);
+    copyAction->setEnabled(textCursor().hasSelection());
+    menu->addAction(QStringLiteral("Επιλογή όλων"), this, &QTextEdit::selectAll);
+    menu->popup(event->globalPos());
   }
 
  private:

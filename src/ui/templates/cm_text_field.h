@@ -32,7 +32,7 @@ class CmTextField : public QWidget {
     int radius = 16;
     bool hasBorder = false;  // primary-colour border while focused
     bool isPassword = false;
-    bool numberOnly = false;  // keep only the digits 0-9, typed or pasted
+    bool numberOnly = false;  // keep only the digits 0-9, typed, pasted or set
     bool readOnly = false;    // no typing; still focusable and tappable
     bool enabled = true;      // false: no input, text struck through
     bool autofocus = false;   // take the focus when first shown
