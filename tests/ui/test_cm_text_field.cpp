@@ -2,6 +2,7 @@
 #include "ui/templates/cm_text_field.h"
 #include "ui/templates/focus_node.h"
 #include "ui/templates/text_controller.h"
+#include "ui/greek_texts.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -51,7 +52,10 @@ class TestCmTextField : public QObject {
   }
 
  private Q_SLOTS:
-  void initTestCase() { Theme::apply(*qApp); }
+  void initTestCase() {
+    installGreekLocalisation(*qApp);
+    Theme::apply(*qApp);
+  }
 
   void init() {
     m_window = std::make_unique<QWidget>();
@@ -524,7 +528,7 @@ class TestCmTextField : public QObject {
     QVERIFY(menu);
     QStringList texts;
     for (QAction *action : menu->actions())
-      if (!action->isSeparator()) texts << action->text().section(u'\t', 0, 0);
+      if (!action->isSeparator()) texts << action->text().section(u'\t', 0, 0).remove(u'&');
     menu->close();
     QVERIFY2(texts.contains(QStringLiteral("Αντιγραφή")), qPrintable(texts.join(u',')));
     QVERIFY(texts.contains(QStringLiteral("Επικόλληση")));

@@ -6,10 +6,8 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -164,34 +162,6 @@ QStyle *hiddenCursorStyle() {
   return style;
 }
 
-// Qt ships no Greek texts for its editing menu: name its actions here, by
-// their English labels, and drop any action this list does not know rather
-// than show it in English.
-void translateEditMenu(QMenu *menu) {
-  static const QHash<QString, QString> greek = {
-      {QStringLiteral("Undo"), QStringLiteral("Αναίρεση")},
-      {QStringLiteral("Redo"), QStringLiteral("Επανάληψη")},
-      {QStringLiteral("Cut"), QStringLiteral("Αποκοπή")},
-      {QStringLiteral("Copy"), QStringLiteral("Αντιγραφή")},
-      {QStringLiteral("Paste"), QStringLiteral("Επικόλληση")},
-      {QStringLiteral("Delete"), QStringLiteral("Διαγραφή")},
-      {QStringLiteral("Select All"), QStringLiteral("Επιλογή όλων")},
-  };
-  const auto actions = menu->actions();
-  for (QAction *action : actions) {
-    if (action->isSeparator()) continue;
-    // "Cu&t\tCtrl+X": the label, then the shortcut after a tab.
-    const QString label = action->text().section(u'\t', 0, 0).remove(u'&');
-    const auto text = greek.constFind(label);
-    if (text == greek.cend()) {
-      menu->removeAction(action);
-      continue;
-    }
-    const qsizetype tab = action->text().indexOf(u'\t');
-    action->setText(tab < 0 ? *text : *text + action->text().mid(tab));
-  }
-}
-
 class FieldEdit final : public QLineEdit {
  public:
   explicit FieldEdit(QWidget *parent) : QLineEdit(parent) {
@@ -216,14 +186,6 @@ class FieldEdit final : public QLineEdit {
     QLineEdit::focusOutEvent(event);
     m_blink.stop();
     update();
-  }
-
-  void contextMenuEvent(QContextMenuEvent *event) override {
-    QMenu *menu = createStandardContextMenu();
-    if (!menu) return;
-    translateEditMenu(menu);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
   }
 
   void paintEvent(QPaintEvent *event) override {
