@@ -200,19 +200,25 @@ class TestLoginScreen : public QObject {
   // Pictures for a person to look at; written beside the test binary.
   void screenshots() {
     ScriptedHttpServer server;
-    server.enqueue(ScriptedHttpServer::Response::json(401, QJsonObject{
-        {QStringLiteral("description"), QStringLiteral("wrong username or password.")}}));
+    server.enqueue(ScriptedHttpServer::Response::neverAnswer());
     startShell(server.address());
-    QVERIFY(m_shell->window().grab().save(QDir::current().filePath(QStringLiteral("login.png"))));
+    const auto save = [this](const char *name) {
+      return m_shell->window().grab().save(QDir::current().filePath(QLatin1String(name)));
+    };
+    QVERIFY(save("login.png"));
     submit();
-    QVERIFY(m_shell->window().grab().save(
-        QDir::current().filePath(QStringLiteral("login_required.png"))));
+    QVERIFY(save("login_required.png"));
     type("userNameField", QStringLiteral("maria"));
     type("passwordField", QStringLiteral("pw"));
     submit();
+    QTRY_COMPARE(topDialogText("dialogMessage"), QStringLiteral("Γίνεται σύνδεση..."));
+    QTRY_COMPARE(server.requests().size(), 1);
+    QVERIFY(save("login_loading.png"));
+    QVERIFY(server.answerHeld(ScriptedHttpServer::Response::json(
+        401, QJsonObject{{QStringLiteral("description"),
+                          QStringLiteral("wrong username or password.")}})));
     QTRY_COMPARE(topDialogText("dialogTitle"), QStringLiteral("Αποτυχία σύνδεσης"));
-    QVERIFY(m_shell->window().grab().save(
-        QDir::current().filePath(QStringLiteral("login_error.png"))));
+    QVERIFY(save("login_error.png"));
   }
 };
 
