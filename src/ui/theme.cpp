@@ -33,11 +33,10 @@ QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }
 namespace Theme {
 
 void apply(QApplication &app) {
-  for (const char *file : {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Medium.ttf",
-                           ":/fonts/Roboto-Bold.ttf"})
+  for (const char *file :
+       {":/fonts/Roboto-Regular.ttf", ":/fonts/Roboto-Medium.ttf", ":/fonts/Roboto-Bold.ttf"})
     QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-  const int iconId =
-      QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/CorvaneIcons.ttf"));
+  const int iconId = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/CorvaneIcons.ttf"));
   const QStringList families = QFontDatabase::applicationFontFamilies(iconId);
   if (!families.isEmpty()) g_iconFamily = families.first();
 
@@ -54,7 +53,8 @@ void apply(QApplication &app) {
   palette.setColor(QPalette::PlaceholderText, secondaryText);
   palette.setColor(QPalette::ToolTipBase, card);
   palette.setColor(QPalette::ToolTipText, bodyText);
-  palette.setColor(QPalette::Highlight, QColor(primary.red(), primary.green(), primary.blue(), 128));
+  palette.setColor(QPalette::Highlight,
+                   QColor(primary.red(), primary.green(), primary.blue(), 128));
   palette.setColor(QPalette::HighlightedText, bodyText);
   palette.setColor(QPalette::Link, primary);
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})

@@ -10,14 +10,14 @@ namespace Theme {
 inline const QColor primary = QColor::fromRgba(0xff376df6);
 inline const QColor pageBackground = QColor::fromRgba(0xffeeeffa);
 inline const QColor card = Qt::white;
-inline const QColor bodyText = QColor::fromRgba(0xdd000000);      // black 87 %
-inline const QColor secondaryText = QColor::fromRgba(0x99000000); // hints, secondary texts
-inline const QColor disabled = QColor::fromRgba(0x4d000000);      // black 30 %
-inline const QColor error = QColor::fromRgba(0xfff44336);         // red
+inline const QColor bodyText = QColor::fromRgba(0xdd000000);       // black 87 %
+inline const QColor secondaryText = QColor::fromRgba(0x99000000);  // hints, secondary texts
+inline const QColor disabled = QColor::fromRgba(0x4d000000);       // black 30 %
+inline const QColor error = QColor::fromRgba(0xfff44336);          // red
 inline const QColor success = QColor::fromRgba(0xff4caf50);
-inline const QColor warning = QColor::fromRgba(0xffffc107);       // amber
+inline const QColor warning = QColor::fromRgba(0xffffc107);  // amber
 inline const QColor confirmYes = QColor::fromRgba(0xff2ecc71);
-inline const QColor scrim = QColor::fromRgba(0x8a000000);         // behind dialogs
+inline const QColor scrim = QColor::fromRgba(0x8a000000);  // behind dialogs
 
 constexpr int dialogRadius = 13;
 constexpr int cardRadius = 16;

@@ -40,7 +40,8 @@ class TestGreekTexts : public QObject {
     QVERIFY(texts.contains(QStringLiteral("Αντιγραφή")));
     QVERIFY(texts.contains(QStringLiteral("Επικόλληση")));
     QVERIFY(texts.contains(QStringLiteral("Επιλογή όλων")));
-    for (const QString &text : std::as_const(texts)) QVERIFY2(!hasLatinLetter(text), qPrintable(text));
+    for (const QString &text : std::as_const(texts))
+      QVERIFY2(!hasLatinLetter(text), qPrintable(text));
   }
 
   void standardButtonsAreGreek() {
@@ -67,7 +68,8 @@ class TestGreekTexts : public QObject {
     dialog.close();
     texts.removeAll(QString());
     QVERIFY(!texts.isEmpty());
-    for (const QString &text : std::as_const(texts)) QVERIFY2(!hasLatinLetter(text), qPrintable(text));
+    for (const QString &text : std::as_const(texts))
+      QVERIFY2(!hasLatinLetter(text), qPrintable(text));
   }
 };
 

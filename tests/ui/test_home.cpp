@@ -1,5 +1,5 @@
-#include "support/api_test_support.h"
 #include "core/global_vars.h"
+#include "support/api_test_support.h"
 #include "support/scripted_http_server.h"
 #include "ui/app_shell.h"
 #include "ui/screens/home.h"
@@ -53,7 +53,8 @@ class TestHome : public QObject {
     QTest::addColumn<bool>("admin");
     QTest::addColumn<QStringList>("labels");
     QTest::newRow("user") << false
-                          << QStringList{QStringLiteral("Tracking Δηλώσεων"), QStringLiteral("Mondrel")};
+                          << QStringList{QStringLiteral("Tracking Δηλώσεων"),
+                                         QStringLiteral("Mondrel")};
     QTest::newRow("admin") << true
                            << QStringList{QStringLiteral("Tracking Δηλώσεων"),
                                           QStringLiteral("Mondrel"),
@@ -139,10 +140,11 @@ class TestHome : public QObject {
         << QStringLiteral("reportTracking")
         << QStringList{QStringLiteral("Daily Tracking"), QStringLiteral("Box Tracking")};
     QTest::newRow("mondrel") << QStringLiteral("mondrel")
-                             << QStringList{QStringLiteral("Ημερήσια Συλλεχθέντα Στοιχεία"),
-                                            QStringLiteral("Υποβολή Αποδεικτικού Συναλλαγής"),
-                                            QStringLiteral("Πίνακας Ημερήσιων Συλλεχθέντων Στοιχείων"),
-                                            QStringLiteral("Πίνακας Αποδεικτικών Συναλλαγής")};
+                             << QStringList{
+                                    QStringLiteral("Ημερήσια Συλλεχθέντα Στοιχεία"),
+                                    QStringLiteral("Υποβολή Αποδεικτικού Συναλλαγής"),
+                                    QStringLiteral("Πίνακας Ημερήσιων Συλλεχθέντων Στοιχείων"),
+                                    QStringLiteral("Πίνακας Αποδεικτικών Συναλλαγής")};
     QTest::newRow("userManagement")
         << QStringLiteral("userManagement")
         << QStringList{QStringLiteral("Εγγραφή Νέου Χρήστη"), QStringLiteral("Όλοι Οι Χρήστες")};
@@ -155,8 +157,7 @@ class TestHome : public QObject {
     auto *landing = qobject_cast<LandingScreen *>(home->landingScreen());
     QVERIFY(landing);
     QStringList labels;
-    for (int i = 0; i < landing->count(); ++i)
-      labels << landing->tabButton(i)->label();
+    for (int i = 0; i < landing->count(); ++i) labels << landing->tabButton(i)->label();
     QCOMPARE(labels, tabs);
     for (int i = landing->count() - 1; i >= 0; --i) {
       QTest::mouseClick(landing->tabButton(i), Qt::LeftButton);

@@ -1,5 +1,5 @@
-#include "support/api_test_support.h"
 #include "core/global_vars.h"
+#include "support/api_test_support.h"
 #include "support/reference_server.h"
 #include "support/scripted_http_server.h"
 #include "ui/app_shell.h"
@@ -92,8 +92,9 @@ class TestLoginScreen : public QObject {
 
   void enterMovesFromUserNameToPasswordAndThenLogsIn() {
     ScriptedHttpServer server;
-    server.enqueue(ScriptedHttpServer::Response::json(401, QJsonObject{
-        {QStringLiteral("description"), QStringLiteral("wrong username or password.")}}));
+    server.enqueue(ScriptedHttpServer::Response::json(
+        401, QJsonObject{
+                 {QStringLiteral("description"), QStringLiteral("wrong username or password.")}}));
     startShell(server.address());
     type("userNameField", QStringLiteral("maria"));
     QTest::keyClick(field("userNameField")->lineEdit(), Qt::Key_Return);
@@ -215,8 +216,8 @@ class TestLoginScreen : public QObject {
     QTRY_COMPARE(server.requests().size(), 1);
     QVERIFY(save("login_loading.png"));
     QVERIFY(server.answerHeld(ScriptedHttpServer::Response::json(
-        401, QJsonObject{{QStringLiteral("description"),
-                          QStringLiteral("wrong username or password.")}})));
+        401, QJsonObject{
+                 {QStringLiteral("description"), QStringLiteral("wrong username or password.")}})));
     QTRY_COMPARE(topDialogText("dialogTitle"), QStringLiteral("Αποτυχία σύνδεσης"));
     QVERIFY(save("login_error.png"));
   }

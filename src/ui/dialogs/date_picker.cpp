@@ -46,6 +46,29 @@ QPushButton *makeChooserButton(const QString &text, const QString &objectName, Q
   return button;
 }
 
+ChooserButtons layOutChooserCard(QFrame *card, QWidget *header, QWidget *above,
+                                 QCalendarWidget *calendar) {
+  const ChooserButtons buttons{
+      makeChooserButton(QStringLiteral("Ακύρωση"), QStringLiteral("cancelButton"), card),
+      makeChooserButton(QStringLiteral("ΟΚ"), QStringLiteral("okButton"), card)};
+  auto *row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(buttons.cancel);
+  row->addWidget(buttons.ok);
+
+  auto *layout = new QVBoxLayout(card);
+  layout->setContentsMargins(0, 0, 0, 12);
+  layout->setSpacing(8);
+  layout->addWidget(header);
+  auto *body = new QVBoxLayout;
+  body->setContentsMargins(12, 0, 12, 0);
+  if (above) body->addWidget(above);
+  body->addWidget(calendar);
+  body->addLayout(row);
+  layout->addLayout(body);
+  return buttons;
+}
+
 QCalendarWidget *makeGreekCalendar(const QDate &minimum, const QDate &maximum, QWidget *parent) {
   auto *calendar = new QCalendarWidget(parent);
   calendar->setObjectName(QStringLiteral("calendar"));
@@ -149,22 +172,7 @@ ModalOverlay *datePicker(QWidget *context, DatePickerCallback callback) {
   headerLayout->addWidget(caption);
   headerLayout->addWidget(chosen);
 
-  auto *cancel = makeChooserButton(QStringLiteral("Ακύρωση"), QStringLiteral("cancelButton"), card);
-  auto *ok = makeChooserButton(QStringLiteral("ΟΚ"), QStringLiteral("okButton"), card);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(cancel);
-  buttons->addWidget(ok);
-
-  auto *layout = new QVBoxLayout(card);
-  layout->setContentsMargins(0, 0, 0, 12);
-  layout->setSpacing(8);
-  layout->addWidget(header);
-  auto *body = new QVBoxLayout;
-  body->setContentsMargins(12, 0, 12, 0);
-  body->addWidget(calendar);
-  body->addLayout(buttons);
-  layout->addLayout(body);
+  const auto [cancel, ok] = layOutChooserCard(card, header, nullptr, calendar);
 
   auto result = std::make_shared<std::optional<QString>>();
   auto confirm = [overlay, calendar, result] {

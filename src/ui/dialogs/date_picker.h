@@ -8,6 +8,7 @@
 #include <optional>
 
 class QCalendarWidget;
+class QFrame;
 class QPushButton;
 
 // The one-day chooser: a calendar in Greek over the days from 1 January five
@@ -30,3 +31,12 @@ QCalendarWidget *makeGreekCalendar(const QDate &minimum, const QDate &maximum,
 // label, a light primary tint when hovered, focused or pressed.
 QPushButton *makeChooserButton(const QString &text, const QString &objectName,
                                QWidget *parent = nullptr);
+
+// Lays out a date chooser's card: `header` on top, then `above` (may be
+// null) and the calendar, then the "Ακύρωση" and "ΟΚ" buttons on the right.
+struct ChooserButtons {
+  QPushButton *cancel;
+  QPushButton *ok;
+};
+ChooserButtons layOutChooserCard(QFrame *card, QWidget *header, QWidget *above,
+                                 QCalendarWidget *calendar);

@@ -118,23 +118,7 @@ ModalOverlay *dateRangePicker(QWidget *context, DateRangeCallback callback) {
   hint->setContentsMargins(12, 4, 12, 0);
   hint->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::secondaryText.name(QColor::HexArgb)));
 
-  auto *cancel = makeChooserButton(QStringLiteral("Ακύρωση"), QStringLiteral("cancelButton"), card);
-  auto *ok = makeChooserButton(QStringLiteral("ΟΚ"), QStringLiteral("okButton"), card);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(cancel);
-  buttons->addWidget(ok);
-
-  auto *layout = new QVBoxLayout(card);
-  layout->setContentsMargins(0, 0, 0, 12);
-  layout->setSpacing(8);
-  layout->addWidget(header);
-  auto *body = new QVBoxLayout;
-  body->setContentsMargins(12, 0, 12, 0);
-  body->addWidget(hint);
-  body->addWidget(calendar);
-  body->addLayout(buttons);
-  layout->addLayout(body);
+  const auto [cancel, ok] = layOutChooserCard(card, header, hint, calendar);
 
   auto state = std::make_shared<RangeState>();
   auto redraw = [=] {

@@ -42,9 +42,9 @@ void Home::buildHome() {
   listLayout->setSpacing(0);
   for (const Module &module : std::as_const(m_modules)) {
     if (module.adminOnly && !globalVarsInstance.isAdmin) continue;
-    auto *tile = new MainNavDrawerTile(module.label, module.icon,
-                                       [this, key = module.key] { selectModule(key); },
-                                       module.key == m_selected);
+    auto *tile = new MainNavDrawerTile(
+        module.label, module.icon, [this, key = module.key] { selectModule(key); },
+        module.key == m_selected);
     tile->setObjectName(QStringLiteral("nav_") + module.key);
     listLayout->addWidget(tile);
     m_tiles.append(tile);

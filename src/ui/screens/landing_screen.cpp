@@ -8,7 +8,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-
 LandingScreen::LandingScreen(QList<Tab> tabs, QWidget *parent)
     : QWidget(parent), m_tabs(std::move(tabs)), m_stack(new QStackedWidget) {
   auto *card = new QFrame;

@@ -96,8 +96,9 @@ Login::Login(AppContext &context, QWidget *parent)
   m_passwordField = new CmTextField(password);
   m_passwordField->setObjectName(QStringLiteral("passwordField"));
 
-  auto *button = new CardButton(QStringLiteral("Σύνδεση"), [this] { handleLogin(); }, QIcon(),
-                                materialIcon(MaterialIcon::arrowForward, Qt::white));
+  auto *button = new CardButton(
+      QStringLiteral("Σύνδεση"), [this] { handleLogin(); }, QIcon(),
+      materialIcon(MaterialIcon::arrowForward, Qt::white));
   button->setObjectName(QStringLiteral("loginButton"));
   auto *panel = new ButtonPanel(button);
   panel->setObjectName(QStringLiteral("loginButtonPanel"));
