@@ -1,5 +1,6 @@
 #include "ui/icons.h"
 #include "ui/templates/card_button.h"
+#include "ui/test_window.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -31,12 +32,8 @@ class TestCardButton : public QObject {
 
   void init() {
     m_window = std::make_unique<QWidget>();
-    m_window->resize(400, 300);
     m_layout = new QVBoxLayout(m_window.get());
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(exposeTestWindow(*m_window, {400, 300}, /*active=*/true));
   }
 
   void cleanup() { m_window.reset(); }

@@ -1,8 +1,9 @@
+#include "ui/greek_texts.h"
 #include "ui/icons.h"
 #include "ui/templates/cm_text_field.h"
 #include "ui/templates/focus_node.h"
 #include "ui/templates/text_controller.h"
-#include "ui/greek_texts.h"
+#include "ui/test_window.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -59,12 +60,8 @@ class TestCmTextField : public QObject {
 
   void init() {
     m_window = std::make_unique<QWidget>();
-    m_window->resize(480, 400);
     m_layout = new QVBoxLayout(m_window.get());
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(exposeTestWindow(*m_window, {480, 400}, /*active=*/true));
   }
 
   void cleanup() { m_window.reset(); }

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "ui/dialogs/date_picker.h"
 #include "ui/dialogs/date_range_picker.h"
+#include "ui/test_window.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -112,16 +113,12 @@ class TestDatePicker : public QObject {
   void init() {
     recorder = {};
     Clock::pinToday(QDate(2022, 6, 15));
-    m_window = new QWidget;
-    m_window->resize(900, 700);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window = openTestWindow({900, 700});
+    QVERIFY(m_window);
   }
 
   void cleanup() {
-    ModalOverlay::closeAll(m_window);
-    delete m_window;
-    m_window = nullptr;
+    closeTestWindow(m_window);
     Clock::unpin();
   }
 

@@ -9,6 +9,7 @@
 #include "ui/templates/card_button.h"
 #include "ui/templates/cm_text_field.h"
 #include "ui/templates/text_controller.h"
+#include "ui/test_window.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -97,14 +98,10 @@ class TestDialogs : public QObject {
 
   void init() {
     m_window = std::make_unique<QWidget>();
-    m_window->resize(600, 420);
     auto *layout = new QVBoxLayout(m_window.get());
     m_behind = new QPushButton(QStringLiteral("Πίσω"), m_window.get());
     layout->addWidget(m_behind);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(exposeTestWindow(*m_window, {600, 420}, /*active=*/true));
     m_behind->setFocus();
   }
 

@@ -1,4 +1,5 @@
 #include "ui/templates/file_picker_template.h"
+#include "ui/test_window.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -54,16 +55,11 @@ class TestFilePicker : public QObject {
   void init() {
     m_calls = 0;
     m_answer = QStringLiteral("untouched");
-    m_window = new QWidget;
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window = openTestWindow({800, 600});
+    QVERIFY(m_window);
   }
 
-  void cleanup() {
-    delete m_window;
-    m_window = nullptr;
-  }
+  void cleanup() { closeTestWindow(m_window); }
 
   void scriptedAnswerComesBackLater_data() { addPickers(); }
   void scriptedAnswerComesBackLater() {

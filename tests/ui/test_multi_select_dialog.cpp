@@ -1,6 +1,7 @@
 #include "core/offices.h"
 #include "ui/dialogs/multi_select_dialog.h"
 #include "ui/icons.h"
+#include "ui/test_window.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -45,17 +46,11 @@ class TestMultiSelectDialog : public QObject {
   void init() {
     m_calls = 0;
     m_answer = QStringLiteral("untouched");
-    m_window = new QWidget;
-    m_window->resize(900, 700);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window = openTestWindow({900, 700});
+    QVERIFY(m_window);
   }
 
-  void cleanup() {
-    ModalOverlay::closeAll(m_window);
-    delete m_window;
-    m_window = nullptr;
-  }
+  void cleanup() { closeTestWindow(m_window); }
 
   void officeChooserListsTheTenOfficesInOrder() {
     ModalOverlay *overlay = open(QStringLiteral("Επιλέξτε γραφείο"), offices);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/show_downloaded_file_dialog.h"
 #include "ui/open_file.h"
 #include "ui/templates/cm_text_field.h"
+#include "ui/test_window.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -46,17 +47,11 @@ class TestShowDownloadedFileDialog : public QObject {
     m_opened.clear();
     m_dialogOpenWhenOpened.clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("πριν"));
-    m_window = new QWidget;
-    m_window->resize(1000, 700);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_window = openTestWindow({1000, 700});
+    QVERIFY(m_window);
   }
 
-  void cleanup() {
-    ModalOverlay::closeAll(m_window);
-    delete m_window;
-    m_window = nullptr;
-  }
+  void cleanup() { closeTestWindow(m_window); }
 
   void showsWhereTheFileWasSaved() {
     ModalOverlay *dialog = open();
