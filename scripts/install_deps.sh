@@ -8,7 +8,7 @@ build_pkgs=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libzip-dev libxlsxwriter-dev libsodium-dev
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
-  fonts-roboto fonts-material-design-icons-iconfont python3-fonttools
+  libfontconfig-dev fonts-roboto fonts-material-design-icons-iconfont python3-fonttools
 )
 test_pkgs=(xvfb xauth xdotool x11-utils)
 

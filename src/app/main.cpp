@@ -1,11 +1,13 @@
 #include "core/app_settings.h"
 #include "ui/app_shell.h"
+#include "ui/font_configuration.h"
 #include "ui/greek_texts.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
+  useOwnFontConfiguration();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Corvane"));
   installGreekLocalisation(app);
