@@ -1,6 +1,7 @@
 #include "ui/greek_texts.h"
 #include "ui/icons.h"
 #include "ui/templates/cm_text_field.h"
+#include "ui/templates/icon_view.h"
 #include "ui/templates/focus_node.h"
 #include "ui/templates/text_controller.h"
 #include "ui/test_window.h"
@@ -427,13 +428,21 @@ class TestCmTextField : public QObject {
     type(edit, QStringLiteral("μυστικό"));
     QCOMPARE(field->text(), QStringLiteral("μυστικό"));
     QVERIFY(edit->displayText() != field->text());
-    auto *suffix = field->findChild<QLabel *>(QStringLiteral("cmTextFieldSuffix"));
+    auto *suffix = field->findChild<IconView *>(QStringLiteral("cmTextFieldSuffix"));
     QVERIFY(suffix);
     QTRY_VERIFY(suffix->geometry().left() >= edit->geometry().right());  // at the end
+    QCOMPARE(suffix->size(), QSize(24, 24));
+    // The lock is drawn when the field is painted: dark pixels on the white box.
+    const QImage drawn = suffix->grab().toImage();
+    int inked = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x)
+        if (qGray(drawn.pixel(x, y)) < 160) ++inked;
+    QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
 
     CmTextField *plain = addField({});
     QCOMPARE(plain->lineEdit()->echoMode(), QLineEdit::Normal);
-    QVERIFY(!plain->findChild<QLabel *>(QStringLiteral("cmTextFieldSuffix")));
+    QVERIFY(!plain->findChild<IconView *>(QStringLiteral("cmTextFieldSuffix")));
   }
 
   void innerMarginIsTwenty() {

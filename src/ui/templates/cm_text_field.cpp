@@ -1,6 +1,7 @@
 #include "ui/templates/cm_text_field.h"
 
 #include "ui/templates/focus_node.h"
+#include "ui/templates/icon_view.h"
 #include "ui/templates/text_controller.h"
 #include "ui/theme.h"
 
@@ -283,11 +284,8 @@ void CmTextField::buildLineEdit(QWidget *box) {
   row->addWidget(m_edit, 1);
 
   if (!m_options.suffixIcon.isNull()) {
-    auto *suffix = new QLabel(box);
+    auto *suffix = new IconView(m_options.suffixIcon, kIconSize, box);
     suffix->setObjectName(QStringLiteral("cmTextFieldSuffix"));
-    suffix->setFixedSize(kIconSize, kIconSize);
-    suffix->setPixmap(
-        m_options.suffixIcon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF()));
     row->addWidget(suffix);
   }
 
