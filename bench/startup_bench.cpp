@@ -178,6 +178,47 @@ class OwnXvfb {
   QProcess m_process;
 };
 
+// A session bus of our own beside the own X server, as every desktop session
+// has one. Qt's accessibility bridge connects to it when the first widget
+// with a text is made; without any bus, Qt tries to start one through
+// dbus-launch instead, which no desktop user meets.
+class OwnSessionBus {
+ public:
+  ~OwnSessionBus() {
+    if (m_process.state() == QProcess::NotRunning) return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+      m_process.kill();
+      m_process.waitForFinished(5000);
+    }
+  }
+
+  // Returns the bus address, or nothing with `error` set.
+  std::optional<QString> start(QString *error) {
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(u"dbus-daemon"_s,
+                    {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
+    if (!m_process.waitForStarted(10000)) {
+      *error = u"cannot start dbus-daemon (%1); run scripts/install_deps.sh --test"_s.arg(
+          m_process.errorString());
+      return std::nullopt;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_process.canReadLine() && clock.elapsed() < 20000 &&
+           m_process.waitForReadyRead(int(20000 - clock.elapsed()))) {
+    }
+    if (!m_process.canReadLine()) {
+      *error = u"dbus-daemon did not report its address"_s;
+      return std::nullopt;
+    }
+    return QString::fromLocal8Bit(m_process.readLine().trimmed());
+  }
+
+ private:
+  QProcess m_process;
+};
+
 struct Program {
   const char *label;
   QString path;
@@ -294,7 +335,9 @@ int main(int argc, char *argv[]) {
       u"settle"_s, u"Milliseconds between the window showing and reading VmRSS."_s, u"ms"_s,
       u"500"_s);
   const QCommandLineOption xvfbOption(u"xvfb"_s, u"Use an own Xvfb even when DISPLAY is set."_s);
-  parser.addOptions({runsOption, warmupOption, settleOption, xvfbOption});
+  const QCommandLineOption noBusOption(
+      u"no-session-bus"_s, u"With the own Xvfb, start no session bus beside it."_s);
+  parser.addOptions({runsOption, warmupOption, settleOption, xvfbOption, noBusOption});
   parser.process(app);
   const int runs = std::max(1, parser.value(runsOption).toInt());
   const int warmup = std::max(0, parser.value(warmupOption).toInt());
@@ -326,6 +369,19 @@ int main(int argc, char *argv[]) {
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(u"DISPLAY"_s, QString::fromLocal8Bit(display));
+  OwnSessionBus bus;
+  QByteArray busNote = " (inherited)";
+  if (!env.contains(u"DBUS_SESSION_BUS_ADDRESS"_s)) busNote = " (none)";
+  if (ownDisplay && !env.contains(u"DBUS_SESSION_BUS_ADDRESS"_s) && !parser.isSet(noBusOption)) {
+    QString error;
+    const std::optional<QString> address = bus.start(&error);
+    if (!address) {
+      std::fprintf(stderr, "corvane-bench: %s\n", qPrintable(error));
+      return 1;
+    }
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, *address);
+    busNote = " (own)";
+  }
   env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
 
   Program programs[] = {
@@ -334,9 +390,10 @@ int main(int argc, char *argv[]) {
   };
 
   std::printf(
-      "corvane-bench: %d runs of each program after %d warm-up, display %s%s, "
+      "corvane-bench: %d runs of each program after %d warm-up, display %s%s, session bus%s, "
       "platform xcb, VmRSS %d ms after showing\n\n",
-      runs, warmup, display.constData(), ownDisplay ? " (own Xvfb 1920x1080x24)" : "", settleMs);
+      runs, warmup, display.constData(), ownDisplay ? " (own Xvfb 1920x1080x24)" : "",
+      busNote.constData(), settleMs);
   std::printf("%-5s %-10s %12s %10s\n", "run", "program", "startup ms", "rss MiB");
   for (int run = -warmup; run < runs; ++run) {
     // Alternate which program goes first so neither always runs on the other's warm caches.

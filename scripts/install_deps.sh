@@ -10,7 +10,7 @@ build_pkgs=(
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   libfontconfig-dev fonts-roboto fonts-material-design-icons-iconfont python3-fonttools
 )
-test_pkgs=(xvfb xauth xdotool x11-utils)
+test_pkgs=(xvfb xauth xdotool x11-utils dbus-daemon)
 
 want=("${build_pkgs[@]}")
 [[ ${1:-} == --test ]] && want+=("${test_pkgs[@]}")

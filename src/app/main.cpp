@@ -2,6 +2,7 @@
 #include "ui/app_shell.h"
 #include "ui/font_configuration.h"
 #include "ui/greek_texts.h"
+#include "ui/session_bus_warm_up.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[]) {
   useOwnFontConfiguration();
   QApplication app(argc, argv);
+  connectSessionBusInBackground();
   QApplication::setApplicationName(QStringLiteral("Corvane"));
   installGreekLocalisation(app);
   Theme::apply(app);
