@@ -6,8 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-AppShell::AppShell(const AppSettings &settings)
-    : m_api(&m_network, settings),
+AppShell::AppShell(const AppSettings &settings, Transport *transport)
+    : m_api(transport ? transport : &m_networkModule, settings),
       m_reportTracking(m_api),
       m_router(&m_window),
       m_context{m_globalVars, m_api, m_reportTracking, m_router} {

@@ -3,11 +3,11 @@
 #include "core/app_settings.h"
 #include "core/global_vars.h"
 #include "core/services/api_client.h"
+#include "core/services/lazy_transport.h"
 #include "core/services/report_tracking_client.h"
 #include "ui/app_context.h"
 #include "ui/router.h"
 
-#include <QNetworkAccessManager>
 #include <QWidget>
 #include <memory>
 
@@ -17,7 +17,9 @@ class AppShell {
  public:
   static constexpr QSize startSize{600, 420};
 
-  explicit AppShell(const AppSettings &settings);
+  // Requests go through `transport` when given (tests), otherwise through
+  // the network module, loaded on the first request.
+  explicit AppShell(const AppSettings &settings, Transport *transport = nullptr);
   ~AppShell();
 
   // Opens the first screen ("/login") and shows the window: 600 x 420, also
@@ -31,7 +33,7 @@ class AppShell {
 
  private:
   QWidget m_window;
-  QNetworkAccessManager m_network;
+  LazyTransport m_networkModule;
   ApiClient m_api;
   ReportTrackingClient m_reportTracking;
   GlobalVars m_globalVars;

@@ -1,4 +1,5 @@
 #include "core/services/api_client.h"
+#include "network/qt_transport.h"
 #include "core/services/error_codes.h"
 
 #include "support/api_test_support.h"
@@ -52,7 +53,7 @@ GlobalVars loggedInSession() {
 // that holds a token.
 struct Harness {
   explicit Harness(int timeoutMs = 10000)
-      : api(&manager, testSettings(server.address(), timeoutMs)) {}
+      : api(&transport, testSettings(server.address(), timeoutMs)) {}
 
   std::shared_ptr<CallbackRecord> send(const RequestSpec &spec, const RequestBody &body = {}) {
     auto record = std::make_shared<CallbackRecord>();
@@ -62,6 +63,7 @@ struct Harness {
 
   ScriptedHttpServer server;
   QNetworkAccessManager manager;
+  QtTransport transport{&manager};
   ApiClient api;
   QObject context;
   GlobalVars session = loggedInSession();
@@ -74,7 +76,7 @@ enum class Trouble { Refused, NeverAnswers, ClosesWithoutReply };
 ApiClient *clientMeeting(Trouble trouble, Harness &harness, std::unique_ptr<ApiClient> &refusing) {
   switch (trouble) {
     case Trouble::Refused:
-      refusing = std::make_unique<ApiClient>(&harness.manager,
+      refusing = std::make_unique<ApiClient>(&harness.transport,
                                              testSettings(ScriptedHttpServer::refusingAddress()));
       return refusing.get();
     case Trouble::NeverAnswers:
@@ -131,7 +133,8 @@ class TestApiClient : public QObject {
 
 void TestApiClient::urlJoinsSchemeServerAddressAndPath() {
   QNetworkAccessManager manager;
-  const ApiClient api(&manager, testSettings(u"10.0.0.7:5000"_s));
+  QtTransport transport(&manager);
+  const ApiClient api(&transport, testSettings(u"10.0.0.7:5000"_s));
   QCOMPARE(api.urlFor(u"/api/auth/login"_s), QUrl(u"http://10.0.0.7:5000/api/auth/login"_s));
   QCOMPARE(api.urlFor(u"/api/auth/login"_s).toString(), u"http://10.0.0.7:5000/api/auth/login"_s);
 }
@@ -211,33 +214,30 @@ void TestApiClient::decodeJson() {
 
 void TestApiClient::exchangeReportsWhatHappened_data() {
   QTest::addColumn<int>("kind");  // -1..-3: a Trouble; else the status the server sends
-  QTest::addColumn<QList<int>>("errors");
+  QTest::addColumn<bool>("errorText");  // whether the transport gives a text of its own
   QTest::addColumn<bool>("transportFailed");
+  QTest::addColumn<bool>("refused");
   QTest::addColumn<bool>("timedOut");
   QTest::addColumn<int>("status");
   QTest::addColumn<QByteArray>("body");
 
-  using E = QNetworkReply::NetworkError;
-  QTest::newRow("ok") << 200 << QList<int>{E::NoError} << false << false << 200
+  QTest::newRow("ok") << 200 << false << false << false << false << 200
                       << QByteArray("{\"a\":1}");
-  QTest::newRow("not found keeps its body")
-      << 404 << QList<int>{E::ContentNotFoundError} << false << false << 404
-      << QByteArray("{\"description\":\"x\"}");
-  QTest::newRow("server error") << 500 << QList<int>{E::InternalServerError} << false << false
-                                << 500 << QByteArray("oops");
-  QTest::newRow("refused") << -1 << QList<int>{E::ConnectionRefusedError} << true << false << 0
-                           << QByteArray();
-  // Qt 6.4 aborts the reply (OperationCanceledError); later versions say TimeoutError.
-  QTest::newRow("never answers") << -2 << QList<int>{E::OperationCanceledError, E::TimeoutError}
-                                 << true << true << 0 << QByteArray();
+  QTest::newRow("not found keeps its body") << 404 << true << false << false << false << 404
+                                            << QByteArray("{\"description\":\"x\"}");
+  QTest::newRow("server error") << 500 << true << false << false << false << 500
+                                << QByteArray("oops");
+  QTest::newRow("refused") << -1 << true << true << true << false << 0 << QByteArray();
+  QTest::newRow("never answers") << -2 << true << true << false << true << 0 << QByteArray();
   QTest::newRow("closes without reply")
-      << -3 << QList<int>{E::RemoteHostClosedError} << true << false << 0 << QByteArray();
+      << -3 << true << true << false << false << 0 << QByteArray();
 }
 
 void TestApiClient::exchangeReportsWhatHappened() {
   QFETCH(int, kind);
-  QFETCH(QList<int>, errors);
+  QFETCH(bool, errorText);
   QFETCH(bool, transportFailed);
+  QFETCH(bool, refused);
   QFETCH(bool, timedOut);
   QFETCH(int, status);
   QFETCH(QByteArray, body);
@@ -262,10 +262,9 @@ void TestApiClient::exchangeReportsWhatHappened() {
   QCOMPARE(calls, 0);  // never synchronously
   QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 15000);
 
-  QVERIFY2(errors.contains(raw.error),
-           qPrintable(u"error %1: %2"_s.arg(int(raw.error)).arg(raw.errorText)));
-  QCOMPARE(raw.errorText.isEmpty(), raw.error == QNetworkReply::NoError);
+  QCOMPARE(!raw.errorText.isEmpty(), errorText);
   QCOMPARE(raw.transportFailed(), transportFailed);
+  QCOMPARE(raw.refused, refused);
   QCOMPARE(raw.timedOut, timedOut);
   QCOMPARE(raw.status, status);
   QCOMPARE(raw.body, body);
@@ -478,7 +477,8 @@ void TestApiClient::transportTexts() {
   QFETCH(QString, expected);
 
   CannedFailureManager manager(static_cast<QNetworkReply::NetworkError>(error), text);
-  ApiClient api(&manager, testSettings(u"127.0.0.1:9"_s));
+  QtTransport transport(&manager);
+  ApiClient api(&transport, testSettings(u"127.0.0.1:9"_s));
   QObject context;
   const auto record = std::make_shared<CallbackRecord>();
   api.send(spec, loggedInSession(), {}, &context, recordInto(record));
@@ -538,9 +538,10 @@ void TestApiClient::noNetworkSendsNothing() {
 
   ScriptedHttpServer server;
   QNetworkAccessManager manager;
+  QtTransport transport(&manager);
   AppSettings settings = testSettings(server.address());
   settings.connectivityProbeHost = unresolvableHost;
-  ApiClient api(&manager, settings);
+  ApiClient api(&transport, settings);
   QObject context;
   const GlobalVars session = hasToken ? loggedInSession() : GlobalVars();
 

@@ -1,5 +1,6 @@
 #include "core/services/error_codes.h"
 #include "core/services/report_tracking_client.h"
+#include "network/qt_transport.h"
 
 #include "support/api_test_support.h"
 #include "support/canned_failure_manager.h"
@@ -115,7 +116,8 @@ void TestLogin::initTestCase() {
 void TestLogin::successStoresTokenAndReturnsReply() {
   ScriptedHttpServer server;
   QNetworkAccessManager manager;
-  ApiClient api(&manager, testSettings(server.address()));
+  QtTransport transport(&manager);
+  ApiClient api(&transport, testSettings(server.address()));
   ReportTrackingClient client(api);
   const QJsonObject reply{
       {u"jwt_token"_s, u"tok-9f8e"_s}, {u"office"_s, u"Χαλάνδρι"_s}, {u"role"_s, u"admin"_s}};
@@ -137,7 +139,8 @@ void TestLogin::successStoresTokenAndReturnsReply() {
 void TestLogin::requestIsSentAsTyped() {
   ScriptedHttpServer server;
   QNetworkAccessManager manager;
-  ApiClient api(&manager, testSettings(server.address()));
+  QtTransport transport(&manager);
+  ApiClient api(&transport, testSettings(server.address()));
   ReportTrackingClient client(api);
   server.enqueue(Response::json(200, QJsonObject{{u"jwt_token"_s, u"t"_s}}));
 
@@ -208,7 +211,8 @@ void TestLogin::failingReplies() {
 
   ScriptedHttpServer server;
   QNetworkAccessManager manager;
-  ApiClient api(&manager, testSettings(server.address()));
+  QtTransport transport(&manager);
+  ApiClient api(&transport, testSettings(server.address()));
   ReportTrackingClient client(api);
   server.enqueue(response);
 
@@ -246,7 +250,8 @@ void TestLogin::transportTroubles() {
   server.setFallback(trouble == u"never answers"_s ? Response::neverAnswer()
                                                    : Response::closeWithoutReply());
   QNetworkAccessManager manager;
-  ApiClient api(&manager, testSettings(address, 300));
+  QtTransport transport(&manager);
+  ApiClient api(&transport, testSettings(address, 300));
   ReportTrackingClient client(api);
 
   GlobalVars session = earlierSession();
@@ -298,7 +303,8 @@ void TestLogin::transportTexts() {
   QFETCH(QString, expected);
 
   CannedFailureManager manager(static_cast<QNetworkReply::NetworkError>(error), text);
-  ApiClient api(&manager, testSettings(u"127.0.0.1:9"_s));
+  QtTransport transport(&manager);
+  ApiClient api(&transport, testSettings(u"127.0.0.1:9"_s));
   ReportTrackingClient client(api);
   GlobalVars session = earlierSession();
   Login login(client, session, u"maria"_s, password);
@@ -312,9 +318,10 @@ void TestLogin::transportTexts() {
 void TestLogin::noNetworkSendsNothing() {
   ScriptedHttpServer server;
   QNetworkAccessManager manager;
+  QtTransport transport(&manager);
   AppSettings settings = testSettings(server.address());
   settings.connectivityProbeHost = unresolvableHost;
-  ApiClient api(&manager, settings);
+  ApiClient api(&transport, settings);
   ReportTrackingClient client(api);
 
   GlobalVars session = earlierSession();
@@ -335,8 +342,9 @@ void TestLogin::nothingHappensAfterContextDies() {
   ScriptedHttpServer server;
   server.setFallback(Response::neverAnswer());
   QNetworkAccessManager manager;
+  QtTransport transport(&manager);
   const ReplyTracker replies(manager);
-  ApiClient api(&manager, testSettings(server.address()));
+  ApiClient api(&transport, testSettings(server.address()));
   ReportTrackingClient client(api);
 
   GlobalVars session = earlierSession();
@@ -381,7 +389,8 @@ void TestLogin::referenceServer() {
   QFETCH(QString, role);
 
   QNetworkAccessManager manager;
-  ApiClient api(&manager, testSettings(m_reference->address()));
+  QtTransport transport(&manager);
+  ApiClient api(&transport, testSettings(m_reference->address()));
   ReportTrackingClient client(api);
   GlobalVars session = earlierSession();
   Login login(client, session, user, secret);
@@ -415,9 +424,10 @@ void TestLogin::secretsNeverReachDiagnosticOutput() {
   scripted.enqueue(Response::json(200, QJsonObject{{u"office"_s, u"x"_s}}));
   scripted.enqueue(Response::json(200, QJsonObject{{u"jwt_token"_s, scriptedToken}}));
   QNetworkAccessManager manager;
-  ApiClient closingApi(&manager, testSettings(closing.address()));
-  ApiClient scriptedApi(&manager, testSettings(scripted.address()));
-  ApiClient referenceApi(&manager, testSettings(m_reference->address()));
+  QtTransport transport(&manager);
+  ApiClient closingApi(&transport, testSettings(closing.address()));
+  ApiClient scriptedApi(&transport, testSettings(scripted.address()));
+  ApiClient referenceApi(&transport, testSettings(m_reference->address()));
   ReportTrackingClient closingClient(closingApi);
   ReportTrackingClient scriptedClient(scriptedApi);
   ReportTrackingClient referenceClient(referenceApi);

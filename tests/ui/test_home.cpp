@@ -1,3 +1,4 @@
+#include "network/qt_transport.h"
 #include "core/global_vars.h"
 #include "support/api_test_support.h"
 #include "support/scripted_http_server.h"
@@ -24,11 +25,13 @@ class TestHome : public QObject {
   Q_OBJECT
 
  private:
+  QtTransport m_transport;  // outlives the shell
   std::unique_ptr<AppShell> m_shell;
 
   // A shell whose window shows the home screen for a user logged in as given.
   Home *openHome(bool loggedIn, bool admin, QSize size = {1650, 1000}) {
-    m_shell = std::make_unique<AppShell>(testSettings(ScriptedHttpServer::refusingAddress()));
+    m_shell = std::make_unique<AppShell>(testSettings(ScriptedHttpServer::refusingAddress()),
+                                         &m_transport);
     GlobalVars &session = m_shell->globalVars();
     session.isLoggedIn = loggedIn;
     session.isAdmin = admin;

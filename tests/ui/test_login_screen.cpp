@@ -1,3 +1,4 @@
+#include "network/qt_transport.h"
 #include "core/global_vars.h"
 #include "support/api_test_support.h"
 #include "support/reference_server.h"
@@ -35,10 +36,11 @@ class TestLoginScreen : public QObject {
   Q_OBJECT
 
  private:
+  QtTransport m_transport;  // outlives the shell
   std::unique_ptr<AppShell> m_shell;
 
   void startShell(const QString &serverAddress) {
-    m_shell = std::make_unique<AppShell>(testSettings(serverAddress));
+    m_shell = std::make_unique<AppShell>(testSettings(serverAddress), &m_transport);
     m_shell->start();
     QVERIFY(QTest::qWaitForWindowExposed(&m_shell->window()));
     m_shell->window().activateWindow();

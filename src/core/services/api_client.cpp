@@ -2,11 +2,8 @@
 
 #include "core/services/error_codes.h"
 
-#include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QUrl>
 #include <utility>
 
@@ -23,15 +20,6 @@ ApiResult ApiResult::failure(QString error, int status) {
   result.error = std::move(error);
   result.status = status;
   return result;
-}
-
-bool RawReply::transportFailed() const {
-  // Codes below 100 are the connection's own. Qt also reports an HTTP error
-  // status as an error (400 as ProtocolInvalidOperationError, 404 as
-  // ContentNotFoundError, ...); then the status tells all.
-  const bool connectionBroke =
-      error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
-  return status == 0 || connectionBroke || error == QNetworkReply::ProtocolFailure;
 }
 
 namespace {
@@ -68,8 +56,8 @@ RequestBody RequestBody::invalid() {
   return body;
 }
 
-ApiClient::ApiClient(QNetworkAccessManager *manager, AppSettings settings, QObject *parent)
-    : QObject(parent), m_manager(manager), m_settings(std::move(settings)) {}
+ApiClient::ApiClient(Transport *transport, AppSettings settings, QObject *parent)
+    : QObject(parent), m_transport(transport), m_settings(std::move(settings)) {}
 
 QUrl ApiClient::urlFor(const QString &path) const {
   return QUrl(QStringLiteral("http://") + m_settings.serverAddress + path);
@@ -78,16 +66,11 @@ QUrl ApiClient::urlFor(const QString &path) const {
 void ApiClient::checkInternetConnection(QObject *context,
                                         std::function<void(std::optional<QString>)> done) {
   Q_ASSERT(context);
-  QHostInfo::lookupHost(
-      m_settings.connectivityProbeHost, this,
-      [guard = QPointer<QObject>(context), done = std::move(done)](const QHostInfo &info) {
-        if (!guard) return;
-        if (info.error() != QHostInfo::NoError) {
-          done(Messages::noNetwork);
-        } else {
-          done(std::nullopt);
-        }
-      });
+  m_transport->lookupHost(m_settings.connectivityProbeHost, context,
+                          [self = QPointer<ApiClient>(this), done = std::move(done)](bool found) {
+                            if (!self) return;
+                            done(found ? std::nullopt : std::optional<QString>(Messages::noNetwork));
+                          });
 }
 
 void ApiClient::send(const RequestSpec &spec, const GlobalVars &session, const RequestBody &body,
@@ -104,44 +87,21 @@ void ApiClient::send(const RequestSpec &spec, const GlobalVars &session, const R
       });
 }
 
-void ApiClient::exchange(const QByteArray &method, const QUrl &url,
-                         const QList<QPair<QByteArray, QByteArray>> &headers,
+void ApiClient::exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
                          const QByteArray &body, QObject *context, RawCallback done) {
   Q_ASSERT(context);
-  QNetworkRequest request(url);
-  request.setTransferTimeout(m_settings.requestTimeoutMs);
-  for (const auto &[name, value] : headers) request.setRawHeader(name, value);
-  // Each request has a connection of its own, closed once the reply is read;
-  // nothing is pooled between requests.
-  request.setRawHeader("Connection", "close");
-
-  QNetworkReply *reply = method == "GET"    ? m_manager->get(request)
-                         : method == "POST" ? m_manager->post(request, body)
-                                            : m_manager->sendCustomRequest(request, method, body);
-  // The reply itself is the receiver: it outlives neither its manager nor
-  // this connection, and it is deleted whatever becomes of the context.
-  connect(reply, &QNetworkReply::finished, reply,
-          [reply, guard = QPointer<QObject>(context), done = std::move(done)] {
-            RawReply raw;
-            raw.error = reply->error();
-            if (raw.error != QNetworkReply::NoError) raw.errorText = reply->errorString();
-            // Qt 6.4 aborts a reply whose transfer timeout expired, which reports
-            // OperationCanceledError (later versions say TimeoutError); we never
-            // abort a reply ourselves, so either one means the time ran out.
-            raw.timedOut = raw.error == QNetworkReply::TimeoutError ||
-                           raw.error == QNetworkReply::OperationCanceledError;
-            raw.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->isOpen()) raw.body = reply->readAll();  // an aborted reply is closed
-            reply->deleteLater();
-            if (guard) done(raw);
-          });
+  m_transport->exchange(method, url, headers, body, m_settings.requestTimeoutMs, context,
+                        [self = QPointer<ApiClient>(this), done = std::move(done)](
+                            const RawReply &reply) {
+                          if (self) done(reply);
+                        });
 }
 
-QList<QPair<QByteArray, QByteArray>> ApiClient::loginHeaders() {
+HeaderList ApiClient::loginHeaders() {
   return {{"Content-Type", "application/json; charset=UTF-8"}};
 }
 
-QList<QPair<QByteArray, QByteArray>> ApiClient::authorisedHeaders(const QString &token) {
+HeaderList ApiClient::authorisedHeaders(const QString &token) {
   return {{"Content-Type", "application/json; charset=UTF-8"},
           {"Authorization", "Bearer " + token.toUtf8()}};
 }

@@ -2,20 +2,18 @@
 
 #include "core/app_settings.h"
 #include "core/global_vars.h"
+#include "core/services/transport.h"
 
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <functional>
 #include <optional>
-
-class QNetworkAccessManager;
 
 // The outcome of one request: either the decoded reply or one user-facing
 // Greek text. Screens show `error` unchanged.
@@ -29,21 +27,6 @@ struct ApiResult {
   static ApiResult failure(QString error, int status = 0);
 };
 using ApiCallback = std::function<void(const ApiResult &)>;
-
-// What came back from the transport, before any pattern interprets it.
-struct RawReply {
-  QNetworkReply::NetworkError error = QNetworkReply::NoError;
-  QString errorText;      // the transport's own text when error != NoError
-  bool timedOut = false;  // the transfer timeout expired
-  int status = 0;
-  QByteArray body;
-  // True when the exchange broke down: no HTTP status arrived, or the
-  // connection failed while the reply was under way (the body may be cut).
-  // An error that merely mirrors an HTTP status (400, 404, 500...) is no
-  // transport failure: the status tells it.
-  bool transportFailed() const;
-};
-using RawCallback = std::function<void(const RawReply &)>;
 
 // How a request turns a reply into a result.
 enum class RequestPattern {
@@ -83,19 +66,19 @@ class RequestBody {
   QByteArray m_json;
 };
 
-// The request layer. One instance per program; it is given its access
-// manager so tests can inject failures. Every call is asynchronous and never
-// blocks: the callback runs later on the calling thread, exactly once, and
-// never if `context` (required) was destroyed meanwhile. Callbacks still
-// pending when the ApiClient or its manager is destroyed never run.
+// The request layer. One instance per program; it is given its transport, so
+// the program can load the network stack on first use and tests can inject
+// failures. Every call is asynchronous and never blocks: the callback runs
+// later on the calling thread, exactly once, and never if `context`
+// (required) was destroyed meanwhile. Callbacks still pending when the
+// ApiClient is destroyed never run.
 class ApiClient : public QObject {
   Q_OBJECT
 
  public:
-  ApiClient(QNetworkAccessManager *manager, AppSettings settings, QObject *parent = nullptr);
+  ApiClient(Transport *transport, AppSettings settings, QObject *parent = nullptr);
 
   const AppSettings &settings() const { return m_settings; }
-  QNetworkAccessManager *manager() const { return m_manager; }
 
   // "http://" + serverAddress + path.
   QUrl urlFor(const QString &path) const;
@@ -115,13 +98,12 @@ class ApiClient : public QObject {
   // One exchange without interpretation, for requests with rules of their
   // own (login, file download). Sets the transfer timeout. `method` is
   // "GET", "POST" or any other verb; GET sends no body.
-  void exchange(const QByteArray &method, const QUrl &url,
-                const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body,
-                QObject *context, RawCallback done);
+  void exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
+                const QByteArray &body, QObject *context, RawCallback done);
 
   // Header sets.
-  static QList<QPair<QByteArray, QByteArray>> loginHeaders();
-  static QList<QPair<QByteArray, QByteArray>> authorisedHeaders(const QString &token);
+  static HeaderList loginHeaders();
+  static HeaderList authorisedHeaders(const QString &token);
 
   // A reply body decoded as UTF-8 JSON (any JSON value); nothing when it is
   // not JSON, with the reason in `reason`.
@@ -136,6 +118,6 @@ class ApiClient : public QObject {
   static ApiResult interpret(const RequestSpec &spec, const RawReply &reply);
 
  private:
-  QNetworkAccessManager *m_manager;
+  Transport *m_transport;
   AppSettings m_settings;
 };

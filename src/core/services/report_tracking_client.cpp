@@ -29,7 +29,7 @@ ApiResult loginFailure(const QString &text, bool refused, bool timedOut, int sta
 
 ApiResult loginOutcome(const RawReply &reply, GlobalVars &session) {
   if (reply.transportFailed()) {
-    return loginFailure(reply.errorText, reply.error == QNetworkReply::ConnectionRefusedError,
+    return loginFailure(reply.errorText, reply.refused,
                         reply.timedOut, reply.status);
   }
   QString reason;
