@@ -12,81 +12,17 @@ set -uo pipefail
 # Absolute, as the program is started from a temporary working directory.
 brisolde=$(realpath -- "${1:?usage: window_under_xvfb.sh <path to brisolde>}") || exit 1
 readonly brisolde
-readonly screen_w=1920 screen_h=1080 win_w=600 win_h=420 tolerance=3
-readonly start_timeout=20 window_timeout=20
+readonly win_w=600 win_h=420 tolerance=3
+tools=(xdotool xprop xwininfo)
+source "$(dirname -- "${BASH_SOURCE[0]}")/xvfb_session.sh"
+[[ -x $brisolde ]] || fail "$brisolde is not an executable"
 
-for tool in Xvfb xdotool xprop xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is missing; run scripts/install_deps.sh --test"
-    exit 77
-  fi
-done
-[[ -x $brisolde ]] || { echo "FAIL: $brisolde is not an executable"; exit 1; }
-
-workdir=$(mktemp -d "${TMPDIR:-/tmp}/corvane-e2e.XXXXXX")
-xvfb_pid='' app_pid=''
-
-stop() {  # stop <pid>: TERM, then KILL if it lingers
-  local pid=$1
-  [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null || return 0
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
-cleanup() {
-  stop "$app_pid"
-  stop "$xvfb_pid"
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-fail() {
-  echo "FAIL: $*"
-  if [[ -s $workdir/brisolde.log ]]; then
-    echo "--- brisolde output ---"
-    tail -n 40 "$workdir/brisolde.log"
-  fi
-  exit 1
-}
-
-: >"$workdir/display"
-# -displayfd makes the server pick a free display and write its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp -noreset \
-  3>"$workdir/display" 2>"$workdir/xvfb.log" &
-xvfb_pid=$!
-deadline=$((SECONDS + start_timeout))
-# read fails until the number is followed by its newline, so a half-written one is not taken.
-until read -r display_number <"$workdir/display" && [[ $display_number =~ ^[0-9]+$ ]]; do
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$workdir/xvfb.log"; fail "Xvfb ended at start"; }
-  ((SECONDS < deadline)) || fail "Xvfb reported no display within ${start_timeout} s"
-  sleep 0.1
-done
-export DISPLAY=:$display_number
-
-# The program's scaling must be 1 for logical and X pixels to agree.
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
-(cd "$workdir" && exec env QT_QPA_PLATFORM=xcb "$brisolde") >"$workdir/brisolde.log" 2>&1 &
+start_xvfb
+app_log=$workdir/brisolde.log
+(cd "$workdir" && exec env QT_QPA_PLATFORM=xcb "$brisolde") >"$app_log" 2>&1 &
 app_pid=$!
-
-deadline=$((SECONDS + window_timeout))
-windows=()
-while :; do
-  mapfile -t windows < <(xdotool search --onlyvisible --name '^Corvane$' 2>/dev/null)
-  ((${#windows[@]} > 0)) && break
-  kill -0 "$app_pid" 2>/dev/null || fail "brisolde ended before showing a window titled \"Corvane\""
-  if ((SECONDS >= deadline)); then
-    shown=$(for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-      name=$(xdotool getwindowname "$w" 2>/dev/null) && [[ -n $name ]] && printf ' "%s"' "$name"
-    done)
-    fail "no visible window titled \"Corvane\" within ${window_timeout} s (visible:${shown:- none})"
-  fi
-  sleep 0.05
-done
+pids+=("$app_pid")
+wait_for_window Corvane "$app_pid"
 
 # The window is checked as it is when it first becomes visible: it must be shown only once ready.
 ((${#windows[@]} == 1)) || fail "expected one visible \"Corvane\" window, found ${#windows[@]}"
@@ -95,11 +31,7 @@ win=${windows[0]}
 title=$(xdotool getwindowname "$win") || fail "cannot read the window title"
 [[ $title == Corvane ]] || fail "title is \"$title\", expected \"Corvane\""
 
-info=$(xwininfo -id "$win") || fail "xwininfo cannot read window $win"
-field() { sed -n "s/^ *$1: *\(-\?[0-9]\+\).*/\1/p" <<<"$info"; }
-x=$(field 'Absolute upper-left X') y=$(field 'Absolute upper-left Y')
-w=$(field Width) h=$(field Height)
-[[ -n $x && -n $y && -n $w && -n $h ]] || fail "cannot parse xwininfo output:"$'\n'"$info"
+window_geometry "$win"
 echo "window $win: ${w}x${h} at $x,$y"
 ((w == win_w && h == win_h)) || fail "window is ${w}x${h}, expected ${win_w}x${win_h}"
 
