@@ -136,11 +136,16 @@ class MapWatcher {
   QSet<xcb_window_t> m_mapped;
 };
 
-// An X server of our own, so that the figures do not depend on the desktop
-// (or its window manager) the bench happens to be started from.
-class OwnXvfb {
+// A helper server of our own that prints where it can be reached as its first
+// line: the X server (so that the figures do not depend on the desktop or its
+// window manager the bench happens to be started from) and the session bus
+// beside it (every desktop session has one: Qt's accessibility bridge
+// connects to it when the first widget with a text is made; without any bus
+// Qt tries to start one through dbus-launch instead, which no desktop user
+// meets). Stopped with the bench.
+class HelperServer {
  public:
-  ~OwnXvfb() {
+  ~HelperServer() {
     if (m_process.state() == QProcess::NotRunning) return;
     m_process.terminate();
     if (!m_process.waitForFinished(5000)) {
@@ -149,15 +154,14 @@ class OwnXvfb {
     }
   }
 
-  // Returns the display name, or nothing with `error` set.
-  std::optional<QByteArray> start(const QString &logFile, QString *error) {
-    // -displayfd lets the server pick a free display and write its number to our stdout.
+  // Returns the first line the server printed, or nothing with `error` set.
+  std::optional<QByteArray> start(const QString &program, const QStringList &arguments,
+                                  const QString &logFile, QString *error) {
     m_process.setStandardErrorFile(logFile);
-    m_process.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1920x1080x24"_s,
-                                u"-nolisten"_s, u"tcp"_s, u"-noreset"_s});
+    m_process.start(program, arguments);
     if (!m_process.waitForStarted(10000)) {
-      *error = u"cannot start Xvfb (%1); run scripts/install_deps.sh --test"_s.arg(
-          m_process.errorString());
+      *error = u"cannot start %1 (%2); run scripts/install_deps.sh --test"_s.arg(
+          program, m_process.errorString());
       return std::nullopt;
     }
     QElapsedTimer clock;
@@ -168,51 +172,11 @@ class OwnXvfb {
     if (!m_process.canReadLine()) {
       QFile log(logFile);
       log.open(QIODevice::ReadOnly);
-      *error = u"Xvfb did not report its display:\n"_s + QString::fromLocal8Bit(log.readAll());
+      *error = u"%1 did not report where it listens:\n"_s.arg(program) +
+               QString::fromLocal8Bit(log.readAll());
       return std::nullopt;
     }
-    return ':' + m_process.readLine().trimmed();
-  }
-
- private:
-  QProcess m_process;
-};
-
-// A session bus of our own beside the own X server, as every desktop session
-// has one. Qt's accessibility bridge connects to it when the first widget
-// with a text is made; without any bus, Qt tries to start one through
-// dbus-launch instead, which no desktop user meets.
-class OwnSessionBus {
- public:
-  ~OwnSessionBus() {
-    if (m_process.state() == QProcess::NotRunning) return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-      m_process.kill();
-      m_process.waitForFinished(5000);
-    }
-  }
-
-  // Returns the bus address, or nothing with `error` set.
-  std::optional<QString> start(QString *error) {
-    m_process.setStandardErrorFile(QProcess::nullDevice());
-    m_process.start(u"dbus-daemon"_s,
-                    {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s});
-    if (!m_process.waitForStarted(10000)) {
-      *error = u"cannot start dbus-daemon (%1); run scripts/install_deps.sh --test"_s.arg(
-          m_process.errorString());
-      return std::nullopt;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_process.canReadLine() && clock.elapsed() < 20000 &&
-           m_process.waitForReadyRead(int(20000 - clock.elapsed()))) {
-    }
-    if (!m_process.canReadLine()) {
-      *error = u"dbus-daemon did not report its address"_s;
-      return std::nullopt;
-    }
-    return QString::fromLocal8Bit(m_process.readLine().trimmed());
+    return m_process.readLine().trimmed();
   }
 
  private:
@@ -327,7 +291,7 @@ int main(int argc, char *argv[]) {
       u"Start-up time and resident memory of brisolde against a bare Qt Widgets window."_s);
   parser.addHelpOption();
   const QCommandLineOption runsOption(u"runs"_s, u"Measured runs of each program."_s, u"n"_s,
-                                      u"7"_s);
+                                      u"15"_s);
   const QCommandLineOption warmupOption(
       u"warmup"_s, u"Unmeasured runs of each program first (disk and font caches)."_s, u"n"_s,
       u"1"_s);
@@ -349,17 +313,22 @@ int main(int argc, char *argv[]) {
     return 1;
   }
 
-  OwnXvfb xvfb;
+  HelperServer xvfb;
   QByteArray display = qgetenv("DISPLAY");
   const bool ownDisplay = display.isEmpty() || parser.isSet(xvfbOption);
   if (ownDisplay) {
     QString error;
-    const std::optional<QByteArray> started = xvfb.start(workDir.filePath(u"xvfb.log"_s), &error);
+    // -displayfd lets the server pick a free display and write its number to our stdout.
+    const std::optional<QByteArray> started =
+        xvfb.start(u"Xvfb"_s,
+                   {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1920x1080x24"_s,
+                    u"-nolisten"_s, u"tcp"_s, u"-noreset"_s},
+                   workDir.filePath(u"xvfb.log"_s), &error);
     if (!started) {
       std::fprintf(stderr, "corvane-bench: %s\n", qPrintable(error));
       return 1;
     }
-    display = *started;
+    display = ':' + *started;
   }
   MapWatcher watcher(display);
   if (!watcher.isValid()) {
@@ -369,17 +338,20 @@ int main(int argc, char *argv[]) {
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(u"DISPLAY"_s, QString::fromLocal8Bit(display));
-  OwnSessionBus bus;
+  HelperServer bus;
   QByteArray busNote = " (inherited)";
   if (!env.contains(u"DBUS_SESSION_BUS_ADDRESS"_s)) busNote = " (none)";
   if (ownDisplay && !env.contains(u"DBUS_SESSION_BUS_ADDRESS"_s) && !parser.isSet(noBusOption)) {
     QString error;
-    const std::optional<QString> address = bus.start(&error);
+    const std::optional<QByteArray> address =
+        bus.start(u"dbus-daemon"_s,
+                  {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s},
+                  workDir.filePath(u"dbus.log"_s), &error);
     if (!address) {
       std::fprintf(stderr, "corvane-bench: %s\n", qPrintable(error));
       return 1;
     }
-    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, *address);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, QString::fromLocal8Bit(*address));
     busNote = " (own)";
   }
   env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
