@@ -27,6 +27,7 @@ AppSettings AppSettings::load(const QString &path) {
       text(settings, QStringLiteral("versionDocumentAddress"), loaded.versionDocumentAddress);
   loaded.updateArchiveAddress =
       text(settings, QStringLiteral("updateArchiveAddress"), loaded.updateArchiveAddress);
+  loaded.updatePublicKey = text(settings, QStringLiteral("updatePublicKey"), loaded.updatePublicKey);
   bool isNumber = false;
   const int timeout = settings.value(QStringLiteral("requestTimeoutMs")).toInt(&isNumber);
   if (isNumber && timeout > 0) loaded.requestTimeoutMs = timeout;
@@ -36,3 +37,5 @@ AppSettings AppSettings::load(const QString &path) {
 QString AppSettings::defaultPath() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("corvane.ini"));
 }
+
+QString AppSettings::builtInUpdatePublicKey() { return QStringLiteral(CORVANE_UPDATE_PUBLIC_KEY); }

@@ -21,6 +21,9 @@ class QtTransport final : public QObject, public Transport {
   void exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
                 const QByteArray &body, int transferTimeoutMs, QObject *context,
                 RawCallback done) override;
+  void download(const QUrl &url, const HeaderList &headers, const QString &filePath,
+                qint64 maxBytes, int transferTimeoutMs, QObject *context,
+                ProgressCallback progress, RawCallback done) override;
 
  private:
   QNetworkAccessManager *m_manager;

@@ -14,6 +14,7 @@ void compareSettings(const AppSettings &actual, const AppSettings &expected) {
   QCOMPARE(actual.connectivityProbeHost, expected.connectivityProbeHost);
   QCOMPARE(actual.versionDocumentAddress, expected.versionDocumentAddress);
   QCOMPARE(actual.updateArchiveAddress, expected.updateArchiveAddress);
+  QCOMPARE(actual.updatePublicKey, expected.updatePublicKey);
   QCOMPARE(actual.requestTimeoutMs, expected.requestTimeoutMs);
 }
 }  // namespace
@@ -61,6 +62,7 @@ void TestAppSettings::readsEveryKey() {
       "connectivityProbeHost=example.org\n"
       "versionDocumentAddress=http://updates.example.org/Εκδόσεις/version.json\n"
       "updateArchiveAddress=http://updates.example.org/Release.zip\n"
+      "updatePublicKey=0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n"
       "requestTimeoutMs=2500\n"_s.toUtf8());
   QVERIFY(!path.isEmpty());
 
@@ -69,6 +71,7 @@ void TestAppSettings::readsEveryKey() {
   expected.connectivityProbeHost = u"example.org"_s;
   expected.versionDocumentAddress = u"http://updates.example.org/Εκδόσεις/version.json"_s;
   expected.updateArchiveAddress = u"http://updates.example.org/Release.zip"_s;
+  expected.updatePublicKey = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"_s;
   expected.requestTimeoutMs = 2500;
   compareSettings(AppSettings::load(path), expected);
 }

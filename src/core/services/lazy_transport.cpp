@@ -54,3 +54,16 @@ void LazyTransport::exchange(const QByteArray &method, const QUrl &url, const He
   QMetaObject::invokeMethod(
       context, [reply, done = std::move(done)] { done(reply); }, Qt::QueuedConnection);
 }
+
+void LazyTransport::download(const QUrl &url, const HeaderList &headers, const QString &filePath,
+                             qint64 maxBytes, int transferTimeoutMs, QObject *context,
+                             ProgressCallback progress, RawCallback done) {
+  if (load())
+    return m_transport->download(url, headers, filePath, maxBytes, transferTimeoutMs, context,
+                                 std::move(progress), std::move(done));
+  RawReply reply;
+  reply.failed = true;
+  reply.errorText = m_loadError;
+  QMetaObject::invokeMethod(
+      context, [reply, done = std::move(done)] { done(reply); }, Qt::QueuedConnection);
+}

@@ -25,6 +25,9 @@ class LazyTransport final : public Transport {
   void exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
                 const QByteArray &body, int transferTimeoutMs, QObject *context,
                 RawCallback done) override;
+  void download(const QUrl &url, const HeaderList &headers, const QString &filePath,
+                qint64 maxBytes, int transferTimeoutMs, QObject *context,
+                ProgressCallback progress, RawCallback done) override;
 
   // Loads the module now if it is not loaded yet; false when it cannot be.
   bool load();

@@ -24,6 +24,9 @@ struct RawReply {
 };
 using RawCallback = std::function<void(const RawReply &)>;
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+// Progress of a download: bytes written so far, and the announced total
+// (-1 when the reply does not say).
+using ProgressCallback = std::function<void(qint64 received, qint64 total)>;
 
 // How requests reach the network: name lookups and HTTP exchanges. Every call
 // is asynchronous: `done` runs later on the calling thread, at most once, and
@@ -44,4 +47,14 @@ class Transport {
   virtual void exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
                         const QByteArray &body, int transferTimeoutMs, QObject *context,
                         RawCallback done) = 0;
+
+  // A GET whose body is streamed into the file `filePath` (created or
+  // replaced) instead of being kept in memory; the reply's `body` stays
+  // empty. A body longer than `maxBytes`, announced or received, aborts the
+  // download as failed. On any failure (transport or status other than 2xx)
+  // the file is removed. `progress` runs on the calling thread as data
+  // arrives. A transport that cannot download fails every download.
+  virtual void download(const QUrl &url, const HeaderList &headers, const QString &filePath,
+                        qint64 maxBytes, int transferTimeoutMs, QObject *context,
+                        ProgressCallback progress, RawCallback done);
 };
