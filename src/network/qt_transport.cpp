@@ -115,8 +115,12 @@ void QtTransport::download(const QUrl &url, const HeaderList &headers, const QSt
   const auto tooLarge = [state] {
     return QStringLiteral("the download is larger than %1 bytes").arg(state->maxBytes);
   };
-  // Only a successful reply's body goes into the file; an error page is dropped.
-  const auto writeAvailable = [reply, state, abortWith, tooLarge] {
+  // Only a successful reply's body goes into the file; an error page is
+  // dropped. Progress is told after every write (Qt's own progress signal
+  // is rate-limited and may stay silent until the end).
+  const auto writeAvailable = [reply, state, abortWith, tooLarge,
+                               guard = QPointer<QObject>(context),
+                               progress = std::move(progress)] {
     if (!state->abortReason.isEmpty()) return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray chunk = reply->readAll();
@@ -126,6 +130,9 @@ void QtTransport::download(const QUrl &url, const HeaderList &headers, const QSt
       return abortWith(QStringLiteral("cannot write %1: %2")
                            .arg(state->file.fileName(), state->file.errorString()));
     state->written += chunk.size();
+    bool known = false;
+    const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (guard && progress) progress(state->written, known ? total : -1);
   };
 
   connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, abortWith, tooLarge, state] {
@@ -136,11 +143,10 @@ void QtTransport::download(const QUrl &url, const HeaderList &headers, const QSt
     if (known && announced > state->maxBytes) abortWith(tooLarge());
   });
   connect(reply, &QNetworkReply::readyRead, reply, writeAvailable);
-  connect(reply, &QNetworkReply::downloadProgress, reply,
-          [guard = QPointer<QObject>(context), progress = std::move(progress)](qint64 received,
-                                                                              qint64 total) {
-            if (guard && progress) progress(received, total);
-          });
+  // Nobody waits for a download whose context is gone: stop it.
+  connect(context, &QObject::destroyed, reply, [abortWith] {
+    abortWith(QStringLiteral("the download was abandoned"));
+  });
   connect(reply, &QNetworkReply::finished, reply,
           [reply, state, writeAvailable, self = QPointer<QtTransport>(this),
            guard = QPointer<QObject>(context), done = std::move(done)] {

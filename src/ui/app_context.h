@@ -4,6 +4,7 @@ struct GlobalVars;
 class ApiClient;
 class ReportTrackingClient;
 class Router;
+class UpdateChecker;
 
 // What every screen is given when it is made: the one session record and the
 // program-wide services. All members outlive every screen.
@@ -12,4 +13,5 @@ struct AppContext {
   ApiClient &api;
   ReportTrackingClient &reportTracking;
   Router &router;
+  UpdateChecker &updates;
 };

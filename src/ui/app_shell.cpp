@@ -1,16 +1,25 @@
 #include "ui/app_shell.h"
 
+#include "core/built_in_version.h"
 #include "ui/screens/home.h"
 #include "ui/screens/login.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
-AppShell::AppShell(const AppSettings &settings, Transport *transport)
+AppShell::AppShell(const AppSettings &settings, Transport *transport,
+                   const QString &installationFolder, Updater::Hooks updateHooks)
     : m_api(transport ? transport : &m_networkModule, settings),
       m_reportTracking(m_api),
+      m_updater(transport ? transport : &m_networkModule, settings,
+                installationFolder.isEmpty()
+                    ? Updater::installationFolderFor(QCoreApplication::applicationDirPath())
+                    : installationFolder,
+                std::move(updateHooks)),
+      m_updates(m_api, m_updater, builtInVersion()),
       m_router(&m_window),
-      m_context{m_globalVars, m_api, m_reportTracking, m_router} {
+      m_context{m_globalVars, m_api, m_reportTracking, m_router, m_updates} {
   m_window.setObjectName(QStringLiteral("mainWindow"));
   m_router.registerRoute(QStringLiteral("/login"), [this] { return new Login(m_context); });
   m_router.registerRoute(QStringLiteral("/home"), [this] { return new Home(m_context); });

@@ -5,6 +5,8 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -82,6 +84,43 @@ LoadingDialog::LoadingDialog(QWidget *context, const QString &text, bool spinnin
   label->setWordWrap(true);
   DialogParts::preferOneLine(label, DialogParts::bodyWidth);
   layout->addWidget(label);
+}
+
+void LoadingDialog::setProgress(qint64 received, qint64 total) {
+  auto *layout = static_cast<QVBoxLayout *>(card()->layout());
+  if (!m_progressBar) {
+    m_progressBar = new QProgressBar(card());
+    m_progressBar->setObjectName(QStringLiteral("loadingProgress"));
+    m_progressBar->setRange(0, 100);
+    m_progressBar->setTextVisible(true);
+    m_progressBar->setFormat(QStringLiteral("%p%"));
+    m_progressBar->setFixedHeight(18);
+    m_progressBar->setStyleSheet(
+        QStringLiteral("QProgressBar { border: none; border-radius: 9px; background: %1;"
+                       " text-align: center; color: black; }"
+                       "QProgressBar::chunk { border-radius: 9px; background: %2; }")
+            .arg(QColor(Theme::primary.red(), Theme::primary.green(), Theme::primary.blue(), 40)
+                     .name(QColor::HexArgb),
+                 Theme::primary.name()));
+    layout->addWidget(m_progressBar);
+    m_progressText = new QLabel(card());
+    m_progressText->setObjectName(QStringLiteral("loadingProgressText"));
+    m_progressText->setAlignment(Qt::AlignCenter);
+    m_progressText->setFont(Theme::font(13));
+    layout->addWidget(m_progressText);
+  }
+  const QLocale locale;
+  const QString receivedText = locale.formattedDataSize(received, 1, QLocale::DataSizeSIFormat);
+  if (total > 0) {
+    m_progressBar->setValue(int(qBound(qint64(0), received * 100 / total, qint64(100))));
+    m_progressBar->show();
+    m_progressText->setText(
+        receivedText + QStringLiteral(" / ") +
+        locale.formattedDataSize(total, 1, QLocale::DataSizeSIFormat));
+  } else {
+    m_progressBar->hide();
+    m_progressText->setText(receivedText);
+  }
 }
 
 LoadingDialog *showLoadingDialog(QWidget *context, const QString &text, bool spinning) {

@@ -11,6 +11,14 @@ class LoadingDialog : public ModalOverlay {
  public:
   // `spinning` false shows an hourglass instead of the progress indicator.
   LoadingDialog(QWidget *context, const QString &text, bool spinning = true);
+
+  // Shows how far a transfer has come under the text: a bar with the
+  // percentage when `total` is known (> 0), otherwise the amount received.
+  void setProgress(qint64 received, qint64 total);
+
+ private:
+  class QProgressBar *m_progressBar = nullptr;
+  class QLabel *m_progressText = nullptr;
 };
 
 LoadingDialog *showLoadingDialog(QWidget *context, const QString &text, bool spinning = true);

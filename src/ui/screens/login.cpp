@@ -2,6 +2,7 @@
 
 #include "core/global_vars.h"
 #include "core/services/report_tracking_client.h"
+#include "core/services/update_checker.h"
 #include "ui/app_context.h"
 #include "ui/app_shell.h"
 #include "ui/dialogs/error_dialog.h"
@@ -19,6 +20,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -118,6 +122,30 @@ Login::Login(AppContext &context, QWidget *parent)
   m_updateStateArea = new QWidget;
   m_updateStateArea->setObjectName(QStringLiteral("updateStateArea"));
   m_updateStateArea->setFixedHeight(kStateLineHeight);
+  m_retryButton = new QToolButton(m_updateStateArea);
+  m_retryButton->setObjectName(QStringLiteral("updateRetryButton"));
+  m_retryButton->setIcon(materialIcon(MaterialIcon::errorOutline, Theme::error));
+  m_retryButton->setIconSize(QSize(18, 18));
+  m_retryButton->setAutoRaise(true);
+  m_retryButton->setCursor(Qt::PointingHandCursor);
+  m_retryButton->setToolTip(QStringLiteral("Προσπαθήστε ξανά"));
+  m_retryButton->setFocusPolicy(Qt::NoFocus);  // Tab stays in the form
+  QSizePolicy keepPlace = m_retryButton->sizePolicy();
+  keepPlace.setRetainSizeWhenHidden(true);  // an empty space of the same place
+  m_retryButton->setSizePolicy(keepPlace);
+  connect(m_retryButton, &QToolButton::clicked, this, [this] { checkForUpdates(); });
+  m_updateStateText = new QLabel(m_updateStateArea);
+  m_updateStateText->setObjectName(QStringLiteral("updateStateText"));
+  QFont stateFont = Theme::font(16);
+  stateFont.setPointSize(12);
+  m_updateStateText->setFont(stateFont);
+  auto *stateLayout = new QHBoxLayout(m_updateStateArea);
+  stateLayout->setContentsMargins(8, 0, 8, 4);
+  stateLayout->setSpacing(4);
+  stateLayout->addWidget(m_retryButton);
+  stateLayout->addWidget(m_updateStateText);
+  stateLayout->addStretch(1);
+  setUpdateState(UpdateState::Checking);
 
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -128,6 +156,30 @@ Login::Login(AppContext &context, QWidget *parent)
 
   setTabOrder(m_userNameField, m_passwordField);
   setTabOrder(m_passwordField, button);
+
+  // Once the screen is in place; the check never delays the form.
+  QTimer::singleShot(0, this, [this] { checkForUpdates(); });
+}
+
+void Login::checkForUpdates() {
+  setUpdateState(UpdateState::Checking);
+  UpdateChecker::Observer observer;
+  observer.downloadStarted = [this] {
+    m_downloadDialog = showLoadingDialog(this, QStringLiteral("Γίνεται λήψη νέας ενημέρωσης..."));
+  };
+  observer.progress = [this](qint64 received, qint64 total) {
+    if (m_downloadDialog) m_downloadDialog->setProgress(received, total);
+  };
+  observer.downloadEnded = [this] {
+    if (m_downloadDialog) m_downloadDialog->dismiss();
+  };
+  m_context.updates.checkForUpdates(this, std::move(observer),
+                                    [this](UpdateState state) { setUpdateState(state); });
+}
+
+void Login::setUpdateState(UpdateState state) {
+  m_updateStateText->setText(updateStateText(state));
+  m_retryButton->setVisible(state == UpdateState::Failed);
 }
 
 void Login::handleLogin() {

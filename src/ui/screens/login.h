@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 struct AppContext;
 struct GlobalVars;
 class CmTextField;
+class LoadingDialog;
+class QLabel;
+class QToolButton;
+enum class UpdateState;
 class FocusNode;
 class TextController;
 
@@ -21,12 +26,19 @@ class Login : public QWidget {
   // Enlarges the window to 1650 x 1000, centres it and maximises it.
   void setWindowFullscreen();
 
-  // The place at the bottom edge kept for the update check's state line.
+  // The update check: finishes a pending update, compares the published
+  // version with the program's own and installs another one; the state line
+  // at the bottom edge tells how it went. Started when the screen opens and
+  // by the retry button; the form stays usable meanwhile.
+  void checkForUpdates();
+
+  // The state line at the bottom edge.
   QWidget *updateStateArea() const { return m_updateStateArea; }
 
  private:
   void loginSucceeded(const QJsonObject &reply, const QString &userName);
   void loginFailed(const QString &message);
+  void setUpdateState(UpdateState state);
 
   AppContext &m_context;
   GlobalVars &globalVarsInstance;
@@ -37,4 +49,7 @@ class Login : public QWidget {
   CmTextField *m_userNameField;
   CmTextField *m_passwordField;
   QWidget *m_updateStateArea;
+  QToolButton *m_retryButton;
+  QLabel *m_updateStateText;
+  QPointer<LoadingDialog> m_downloadDialog;
 };
