@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 // away for a moment so that closing does not reset the connection before
 // the client has read the reply.
 constexpr auto kDrainTime = std::chrono::milliseconds(1000);
-constexpr std::size_t kDrainBytes = 1024 * 1024;
+constexpr std::size_t kDrainBytes = 4 * 1024 * 1024;
 constexpr std::size_t kReadChunk = 16 * 1024;
 // Bytes read from one connection per wake-up, so one fast sender cannot
 // starve the others.

@@ -80,13 +80,13 @@ HeadVerdict inspectPartialHead(std::string_view received, const RequestLimits &l
                                              : firstLineEnd > limits.maxRequestLineBytes) {
     return refuse(414, "request address too long");
   }
-  if (received.size() > limits.maxHeadBytes) {
-    return refuse(431, "request header fields too large");
-  }
   const auto lineEnds =
       static_cast<std::size_t>(std::count(received.begin(), received.end(), '\n'));
   // The request line and the empty line come on top of the header lines.
   if (lineEnds > limits.maxHeaderLines + 2) return refuse(431, "too many request header lines");
+  if (received.size() > limits.maxHeadBytes) {
+    return refuse(431, "request header fields too large");
+  }
   return {};
 }
 
