@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/report_tracking/box_rows.h"
-#include "core/report_tracking/imported_entry.h"
+#include "core/spreadsheet/imported_entry.h"
 #include "core/report_tracking/tracking_row.h"
 
 #include <QJsonArray>
+
+using ImportedEntries = QList<ImportedEntry>;
 
 // The rows an import page builds from the entries of a file, as they will be
 // registered: the signed-in user's name and office on every row.
