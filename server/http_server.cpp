@@ -5,6 +5,7 @@
 #include "json_reply.h"
 #include "routes_auth.h"
 #include "routes_report_tracking.h"
+#include "routes_users.h"
 
 namespace corvane::server {
 namespace {
@@ -66,6 +67,7 @@ void configureHttpServer(httplib::Server &server) {
 void addAllRoutes(httplib::Server &server, ServerContext &context) {
   addAuthRoutes(server, context);
   addReportTrackingRoutes(server, context);
+  addUserRoutes(server, context);
 }
 
 }  // namespace corvane::server
