@@ -4,6 +4,8 @@
 
 #include "json_reply.h"
 #include "routes_auth.h"
+#include "routes_report_tracking.h"
+#include "routes_users.h"
 
 namespace corvane::server {
 namespace {
@@ -64,6 +66,8 @@ void configureHttpServer(httplib::Server &server) {
 
 void addAllRoutes(httplib::Server &server, ServerContext &context) {
   addAuthRoutes(server, context);
+  addReportTrackingRoutes(server, context);
+  addUserRoutes(server, context);
 }
 
 }  // namespace corvane::server
