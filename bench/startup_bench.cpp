@@ -284,7 +284,10 @@ double median(QList<double> values) {
 
 }  // namespace
 
+int updateBench(int argc, char *argv[]);  // update_bench.cpp
+
 int main(int argc, char *argv[]) {
+  if (argc > 1 && std::strcmp(argv[1], "update") == 0) return updateBench(argc - 1, argv + 1);
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(

@@ -13,6 +13,9 @@ build_pkgs=(
 test_pkgs=(xvfb xauth xdotool x11-utils dbus-daemon)
 # The server's deployment test and load step.
 test_pkgs+=(nginx-light openssl curl wrk)
+# The update tests' local HTTPS publisher, the update bench's baseline, and the
+# Debian package (cpack -G DEB runs dpkg-shlibdeps and dpkg-deb).
+test_pkgs+=(python3 openssl curl unzip dpkg-dev)
 
 want=("${build_pkgs[@]}")
 [[ ${1:-} == --test ]] && want+=("${test_pkgs[@]}")

@@ -1,4 +1,5 @@
 #include "core/app_settings.h"
+#include "core/updater.h"
 #include "ui/app_shell.h"
 #include "ui/font_configuration.h"
 #include "ui/greek_texts.h"
@@ -6,6 +7,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDir>
 
 int main(int argc, char *argv[]) {
   useOwnFontConfiguration();
@@ -15,7 +17,12 @@ int main(int argc, char *argv[]) {
   installGreekLocalisation(app);
   Theme::apply(app);
 
-  AppShell shell(AppSettings::load(AppSettings::defaultPath()));
+  // The installation's settings, also for the program that finishes an
+  // update from the installation's "downloaded/Release" folder.
+  const QString installation =
+      Updater::installationFolderFor(QCoreApplication::applicationDirPath());
+  AppShell shell(AppSettings::load(QDir(installation).filePath(QStringLiteral("corvane.ini"))),
+                 nullptr, installation);
   shell.start();
   return QApplication::exec();
 }

@@ -39,7 +39,8 @@ void UpdateChecker::checkForUpdates(QObject *context, Observer observer,
         checkForUpdate(context, std::move(observer), [stateChanged, failed](const Result &result) {
           if (result.error) return failed(*result.error);
           if (!result.version) return failed(QStringLiteral("the installation did not end"));
-          qInfo().noquote() << "Update check: version" << *result.version << "is the latest";
+          qInfo().noquote() << QStringLiteral("Update check: %1 (%2)")
+                                   .arg(updateStateText(UpdateState::UpToDate), *result.version);
           stateChanged(UpdateState::UpToDate);
         });
       });
