@@ -123,6 +123,11 @@ std::optional<double> installerRun(const AppSettings &settings, const QString &f
 
 int updateBench(int argc, char *argv[]) {
   QCoreApplication app(argc, argv);
+  // The installer's diagnostic lines would break up the table.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+    if (type != QtInfoMsg && type != QtDebugMsg)
+      std::fprintf(stderr, "%s\n", qPrintable(message));
+  });
   QCommandLineParser parser;
   parser.setApplicationDescription(
       u"Download, check and unpacking of a release archive by the installer, against curl + unzip."_s);
