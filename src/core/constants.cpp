@@ -40,3 +40,16 @@ bool isNumeric(const QString &text) {
   }
   return i == s.size();
 }
+
+bool isValidProtocolNumber(const QString &text) {
+  switch (text.size()) {
+    case 7:
+    case 8:
+    case 17:
+      return isNumeric(text);
+    case 16:
+      return text.startsWith(u"rq", Qt::CaseInsensitive);
+    default:
+      return false;
+  }
+}

@@ -80,3 +80,148 @@ void ReportTrackingClient::doLogin(GlobalVars &session, const QString &userName,
                       ReplyLimits::maxLoginReplyBytes);
       });
 }
+
+namespace {
+QString unknown(const char *code) {
+  return QStringLiteral("Άγνωστο σφάλμα ") + QString::fromUtf8(code);
+}
+
+RequestSpec getRow(const char *path, RequestPattern pattern, const char *statusCode,
+                   const char *failureCode) {
+  RequestSpec spec;
+  spec.method = "GET";
+  spec.path = QStringLiteral("/api/corvane/") + QString::fromUtf8(path);
+  spec.pattern = pattern;
+  spec.statusText = statusCode ? unknown(statusCode) : QString();
+  spec.failureText = unknown(failureCode);
+  return spec;
+}
+
+RequestSpec postRow(const char *path, const char *statusCode, const char *failureCode) {
+  RequestSpec spec = getRow(path, RequestPattern::Plain, statusCode, failureCode);
+  spec.method = "POST";
+  return spec;
+}
+
+// The report-tracking requests, one row each.
+namespace Rows {
+const RequestSpec &getDailyTracking() {
+  static const RequestSpec row = getRow("get/daily_tracking", RequestPattern::Plain, "005", "004");
+  return row;
+}
+// Mapped: a refusal's "description" is decoded and looked up in `errors`;
+// whatever else goes wrong ends in the fallback text.
+const RequestSpec &getDailyTrackingAll() {
+  static const RequestSpec row =
+      getRow("get/daily_tracking_all", RequestPattern::Mapped, nullptr, "015");
+  return row;
+}
+const RequestSpec &getBoxTracking() {
+  static const RequestSpec row = getRow("get/box_tracking", RequestPattern::Plain, "006", "007");
+  return row;
+}
+const RequestSpec &getPendingBoxes() {
+  static const RequestSpec row =
+      getRow("get/box_tracking_pending", RequestPattern::Plain, "016", "017");
+  return row;
+}
+const RequestSpec &dailyTrackingHistory() {
+  static const RequestSpec row = postRow("send/daily_tracking_history", "003", "010");
+  return row;
+}
+const RequestSpec &boxTrackingHistory() {
+  static const RequestSpec row = postRow("send/box_tracking_history", "013", "014");
+  return row;
+}
+const RequestSpec &submitDailyTracking() {
+  static const RequestSpec row = postRow("send/daily_tracking", "001", "008");
+  return row;
+}
+const RequestSpec &submitDailyTrackingMany() {
+  static const RequestSpec row = postRow("send/daily_tracking_many", "002", "009");
+  return row;
+}
+const RequestSpec &submitBoxTrackingMany() {
+  static const RequestSpec row = postRow("send/box_tracking_many", "002", "012");
+  return row;
+}
+}  // namespace Rows
+
+RequestBody protocolNumberBody(const QString &protocolNumber) {
+  return RequestBody::fields({{QStringLiteral("protocol_number"), protocolNumber}});
+}
+
+// The screen's record under the server's names, in the server's order; an
+// invalid body when a value is missing or not text.
+RequestBody newDailyRowBody(const QJsonObject &row) {
+  static const QList<QPair<QString, QString>> renamed{
+      {QStringLiteral("protocolNumber"), QStringLiteral("protocol_number")},
+      {QStringLiteral("username"), QStringLiteral("username")},
+      {QStringLiteral("office"), QStringLiteral("office")},
+      {QStringLiteral("date"), QStringLiteral("date")},
+      {QStringLiteral("notes"), QStringLiteral("notes")},
+  };
+  QList<QPair<QString, QJsonValue>> fields;
+  for (const auto &[from, to] : renamed) {
+    const QJsonValue value = row.value(from);
+    if (!value.isString()) return RequestBody::invalid();
+    fields.append({to, value});
+  }
+  return RequestBody::fields(fields);
+}
+
+RequestBody rowsBody(const QJsonArray &rows) {
+  return RequestBody(QJsonObject{{QStringLiteral("rows"), rows}});
+}
+}  // namespace
+
+void ReportTrackingClient::getDailyTracking(const GlobalVars &session, QObject *context,
+                                            ApiCallback done) {
+  m_api.send(Rows::getDailyTracking(), session, {}, context, std::move(done));
+}
+
+void ReportTrackingClient::getDailyTrackingAll(const GlobalVars &session, QObject *context,
+                                               ApiCallback done) {
+  m_api.send(Rows::getDailyTrackingAll(), session, {}, context, std::move(done));
+}
+
+void ReportTrackingClient::getBoxTracking(const GlobalVars &session, QObject *context,
+                                          ApiCallback done) {
+  m_api.send(Rows::getBoxTracking(), session, {}, context, std::move(done));
+}
+
+void ReportTrackingClient::getPendingBoxes(const GlobalVars &session, QObject *context,
+                                           ApiCallback done) {
+  m_api.send(Rows::getPendingBoxes(), session, {}, context, std::move(done));
+}
+
+void ReportTrackingClient::dailyTrackingHistory(const GlobalVars &session,
+                                                const QString &protocolNumber, QObject *context,
+                                                ApiCallback done) {
+  m_api.send(Rows::dailyTrackingHistory(), session, protocolNumberBody(protocolNumber), context,
+             std::move(done));
+}
+
+void ReportTrackingClient::boxTrackingHistory(const GlobalVars &session,
+                                              const QString &protocolNumber, QObject *context,
+                                              ApiCallback done) {
+  m_api.send(Rows::boxTrackingHistory(), session, protocolNumberBody(protocolNumber), context,
+             std::move(done));
+}
+
+void ReportTrackingClient::submitDailyTracking(const GlobalVars &session, const QJsonObject &row,
+                                               QObject *context, ApiCallback done) {
+  m_api.send(Rows::submitDailyTracking(), session, newDailyRowBody(row), context,
+             std::move(done));
+}
+
+void ReportTrackingClient::submitDailyTrackingMany(const GlobalVars &session,
+                                                   const QJsonArray &rows, QObject *context,
+                                                   ApiCallback done) {
+  m_api.send(Rows::submitDailyTrackingMany(), session, rowsBody(rows), context, std::move(done));
+}
+
+void ReportTrackingClient::submitBoxTrackingMany(const GlobalVars &session, const QJsonArray &rows,
+                                                 QObject *context, ApiCallback done) {
+  m_api.send(Rows::submitBoxTrackingMany(), session, rowsBody(rows), context, std::move(done));
+}
