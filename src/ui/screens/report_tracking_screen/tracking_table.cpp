@@ -118,8 +118,7 @@ TrackingTableView::TrackingTableView(QWidget *parent)
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   verticalScrollBar()->setSingleStep(25);
-  setStyleSheet(QStringLiteral("QTableView { background: white; border: none; }"
-                               "QTableView::item { border-bottom: 1px solid rgba(0,0,0,18); }"));
+  setStyleSheet(QStringLiteral("QTableView { background: white; border: none; }"));
 }
 
 void TrackingTableView::setColumnWidths(const QList<int> &widths) {
@@ -135,6 +134,22 @@ void TrackingTableView::mouseReleaseEvent(QMouseEvent *event) {
   const QModelIndex pressed = indexAt(m_releasePos);
   QTableView::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && pressed.isValid()) dispatchClick(pressed);
+}
+
+void TrackingTableView::paintEvent(QPaintEvent *event) {
+  QTableView::paintEvent(event);
+  // A thin line under every visible row, whatever its cells draw.
+  if (!model()) return;
+  QPainter painter(viewport());
+  painter.setPen(QColor(0, 0, 0, 20));
+  const int rows = model()->rowCount();
+  const int height = viewport()->height();
+  const int width = qMin(viewport()->width(), horizontalHeader()->length() - horizontalOffset());
+  for (int row = qMax(0, rowAt(0)); row >= 0 && row < rows; ++row) {
+    const int bottom = rowViewportPosition(row) + rowHeight(row) - 1;
+    if (bottom > height + rowHeight(row)) break;
+    painter.drawLine(0, bottom, width, bottom);
+  }
 }
 
 void TrackingTableView::dispatchClick(const QModelIndex &index) {

@@ -81,6 +81,7 @@ class TrackingTableView : public QTableView {
  protected:
   void mousePressEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
  private:
   void dispatchClick(const QModelIndex &index);
