@@ -4,6 +4,7 @@
 
 #include "json_reply.h"
 #include "routes_auth.h"
+#include "routes_users.h"
 
 namespace corvane::server {
 namespace {
@@ -64,6 +65,7 @@ void configureHttpServer(httplib::Server &server) {
 
 void addAllRoutes(httplib::Server &server, ServerContext &context) {
   addAuthRoutes(server, context);
+  addUserRoutes(server, context);
 }
 
 }  // namespace corvane::server
