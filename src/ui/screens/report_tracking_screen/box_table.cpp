@@ -19,6 +19,7 @@ BoxTable makeBoxTable(BoxRows &rows, const QString &userName, const QString &off
   view->setModel(model);
   auto *numbers = new ProtocolNumberDelegate(historyButtons, view);
   auto *dates = new DateCellDelegate(view);
+  view->setItemDelegateForColumn(BoxTrackingModel::Select, new SelectionDelegate(view));
   view->setItemDelegateForColumn(BoxTrackingModel::Number, numbers);
   view->setItemDelegateForColumn(BoxTrackingModel::To, new OfficeDelegate(buildAllOffices(), view));
   view->setItemDelegateForColumn(BoxTrackingModel::Date, dates);
