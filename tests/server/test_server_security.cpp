@@ -50,6 +50,23 @@ const std::vector<Endpoint> kEndpoints{
      R"("surname":"Χρήστης","office":"Πάτρα","role":"user"})",
      "only the admin can register new users."},
     {"POST", "/api/auth/delete", Access::Admin, R"({"username":"target"})"},
+    {"GET", "/api/corvane/get/daily_tracking", Access::User, ""},
+    {"GET", "/api/corvane/get/daily_tracking_all", Access::Admin, ""},
+    {"GET", "/api/corvane/get/box_tracking", Access::User, ""},
+    {"GET", "/api/corvane/get/box_tracking_pending", Access::User, ""},
+    {"POST", "/api/corvane/send/daily_tracking_history", Access::User,
+     R"({"protocol_number":"1234567"})"},
+    {"POST", "/api/corvane/send/box_tracking_history", Access::User,
+     R"({"protocol_number":"1234567"})"},
+    {"POST", "/api/corvane/send/daily_tracking", Access::User,
+     R"({"protocol_number":"1234567","username":"clerk","office":"Πάτρα","date":"15/12/2026",)"
+     R"("notes":""})"},
+    {"POST", "/api/corvane/send/daily_tracking_many", Access::User,
+     R"({"rows":[{"protocol_number":"1234568","username":"clerk","office":"Πάτρα",)"
+     R"("date":"15/12/2026","notes":"α"}]})"},
+    {"POST", "/api/corvane/send/box_tracking_many", Access::User,
+     R"({"rows":[{"protocol_number":"1234567","username":"clerk","delivery_from":"Πάτρα",)"
+     R"("delivery_to":null,"date":null,"notes":""}]})"},
 };
 // ---- End of the endpoint rows. ----
 
