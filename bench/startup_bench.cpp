@@ -7,6 +7,8 @@
 // the ratios: start the process, wait for the X server to report the mapping of
 // its window with the expected title, settle, read VmRSS, terminate.
 #include <xcb/xcb.h>
+
+#include "table_bench.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -288,6 +290,7 @@ int updateBench(int argc, char *argv[]);  // update_bench.cpp
 
 int main(int argc, char *argv[]) {
   if (argc > 1 && std::strcmp(argv[1], "update") == 0) return updateBench(argc - 1, argv + 1);
+  if (isTableBench(argc, argv)) return tableBenchMain(argc, argv);
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(

@@ -198,8 +198,9 @@ void Updater::downloadUpdate(QObject *context, ProgressCallback progress, Done d
     return fail(QStringLiteral("cannot create the folder %1").arg(downloadedFolder()));
   QFile::remove(signatureFilePath());  // never check against an earlier signature
   m_transport->download(
-      QUrl(m_settings.updateArchiveAddress), {}, downloadedFilePath(), maxArchiveBytes,
-      m_settings.requestTimeoutMs, context, std::move(progress),
+      QUrl(m_settings.updateArchiveAddress), {}, downloadedFilePath(),
+      ExchangeLimits{m_settings.requestTimeoutMs, archiveDeadlineMs, maxArchiveBytes}, context,
+      std::move(progress),
       [this, self = QPointer<Updater>(this), context,
        done = std::move(done)](const RawReply &reply) mutable {
         if (!self) return;
@@ -214,7 +215,10 @@ void Updater::downloadUpdate(QObject *context, ProgressCallback progress, Done d
 void Updater::fetchSignature(QObject *context, Done done) {
   m_transport->download(
       QUrl(m_settings.updateArchiveAddress + u".sig"_s), {}, signatureFilePath(),
-      UpdateSignature::signatureBytes, m_settings.requestTimeoutMs, context, {},
+      // Room for an error page, so that its status is what fails the step;
+      // a signature of any other length than 64 bytes fails the check.
+      ExchangeLimits{m_settings.requestTimeoutMs, m_settings.requestDeadlineMs, 4096},
+      context, {},
       [this, self = QPointer<Updater>(this), context,
        done = std::move(done)](const RawReply &reply) mutable {
         if (!self) return;

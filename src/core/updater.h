@@ -38,8 +38,10 @@ class Updater : public QObject {
   // Nothing, or why a step failed (a diagnostic text, not shown to users).
   using Done = std::function<void(std::optional<QString> error)>;
 
-  // An archive larger than this is not downloaded.
-  static constexpr qint64 maxArchiveBytes = qint64(512) << 20;
+  // An archive larger than this is not downloaded; one that takes longer
+  // than this (however steadily it arrives) is abandoned.
+  static constexpr qint64 maxArchiveBytes = ReplyLimits::maxDownloadBytes;
+  static constexpr int archiveDeadlineMs = 30 * 60 * 1000;
 
   Updater(Transport *transport, AppSettings settings, QString installationFolder,
           Hooks hooks = processHooks(), QObject *parent = nullptr);

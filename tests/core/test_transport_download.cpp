@@ -28,7 +28,7 @@ class TestTransportDownload : public QObject {
     QTest::addColumn<QString>("failure");  // empty: the file holds the whole body
     QTest::newRow("whole file") << u"big.bin"_s << qint64(4 << 20) << 200 << QString();
     QTest::newRow("larger than allowed") << u"big.bin"_s << qint64(1 << 20) << 200
-                                         << u"larger than 1048576 bytes"_s;
+                                         << u"larger than allowed"_s;
     QTest::newRow("not found") << u"absent.bin"_s << qint64(4 << 20) << 404 << QString();
     QTest::newRow("cut short") << u"truncated/big.bin"_s << qint64(4 << 20) << 200 << u"?"_s;
   }
@@ -49,7 +49,8 @@ class TestTransportDownload : public QObject {
     int calls = 0;
     RawReply reply;
     qint64 progressed = 0;
-    transport.download(QUrl(m_publisher.url(path)), {}, target, maxBytes, 10000, &context,
+    transport.download(QUrl(m_publisher.url(path)), {}, target, ExchangeLimits{10000, 60000, maxBytes},
+                       &context,
                        [&](qint64 received, qint64) { progressed = received; },
                        [&](const RawReply &r) {
                          ++calls;
@@ -70,6 +71,7 @@ class TestTransportDownload : public QObject {
     if (!failure.isEmpty()) {
       QVERIFY(reply.transportFailed());
       if (failure != u"?"_s) QVERIFY2(reply.errorText.contains(failure), qPrintable(reply.errorText));
+      QCOMPARE(reply.tooLarge, failure == u"larger than allowed"_s);
     } else {
       QCOMPARE(reply.status, status);
     }
@@ -83,7 +85,7 @@ class TestTransportDownload : public QObject {
     int calls = 0;
     RawReply reply;
     transport.download(QUrl(m_publisher.url(u"big.bin"_s)), {}, u"/nonexistent-folder/x.bin"_s,
-                       1 << 30, 10000, &context, {}, [&](const RawReply &r) {
+                       ExchangeLimits{}, &context, {}, [&](const RawReply &r) {
                          ++calls;
                          reply = r;
                        });

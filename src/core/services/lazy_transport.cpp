@@ -43,10 +43,10 @@ void LazyTransport::lookupHost(const QString &host, QObject *context,
 }
 
 void LazyTransport::exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
-                             const QByteArray &body, int transferTimeoutMs, QObject *context,
+                             const QByteArray &body, const ExchangeLimits &limits, QObject *context,
                              RawCallback done) {
   if (load())
-    return m_transport->exchange(method, url, headers, body, transferTimeoutMs, context,
+    return m_transport->exchange(method, url, headers, body, limits, context,
                                  std::move(done));
   RawReply reply;
   reply.failed = true;
@@ -56,11 +56,11 @@ void LazyTransport::exchange(const QByteArray &method, const QUrl &url, const He
 }
 
 void LazyTransport::download(const QUrl &url, const HeaderList &headers, const QString &filePath,
-                             qint64 maxBytes, int transferTimeoutMs, QObject *context,
+                             const ExchangeLimits &limits, QObject *context,
                              ProgressCallback progress, RawCallback done) {
   if (load())
-    return m_transport->download(url, headers, filePath, maxBytes, transferTimeoutMs, context,
-                                 std::move(progress), std::move(done));
+    return m_transport->download(url, headers, filePath, limits, context, std::move(progress),
+                                 std::move(done));
   RawReply reply;
   reply.failed = true;
   reply.errorText = m_loadError;

@@ -23,11 +23,11 @@ class LazyTransport final : public Transport {
   void lookupHost(const QString &host, QObject *context,
                   std::function<void(bool found)> done) override;
   void exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
-                const QByteArray &body, int transferTimeoutMs, QObject *context,
+                const QByteArray &body, const ExchangeLimits &limits, QObject *context,
                 RawCallback done) override;
   void download(const QUrl &url, const HeaderList &headers, const QString &filePath,
-                qint64 maxBytes, int transferTimeoutMs, QObject *context,
-                ProgressCallback progress, RawCallback done) override;
+                const ExchangeLimits &limits, QObject *context, ProgressCallback progress,
+                RawCallback done) override;
 
   // Loads the module now if it is not loaded yet; false when it cannot be.
   bool load();

@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 
-void Transport::download(const QUrl &, const HeaderList &, const QString &, qint64, int,
+void Transport::download(const QUrl &, const HeaderList &, const QString &, const ExchangeLimits &,
                          QObject *context, ProgressCallback, RawCallback done) {
   RawReply reply;
   reply.failed = true;

@@ -7,6 +7,11 @@
 #include <QUrl>
 #include <QtDebug>
 
+namespace {
+// A version document is a short JSON object.
+constexpr qint64 maxVersionDocumentBytes = 64 * 1024;
+}  // namespace
+
 QString updateStateText(UpdateState state) {
   switch (state) {
     case UpdateState::Checking:
@@ -90,7 +95,8 @@ void UpdateChecker::checkForUpdate(QObject *context, Observer observer,
                           if (ended) ended();
                           done({std::nullopt, error});
                         });
-        });
+        },
+        maxVersionDocumentBytes);
   });
 }
 
