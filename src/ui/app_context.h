@@ -13,5 +13,6 @@ struct AppContext {
   ApiClient &api;
   ReportTrackingClient &reportTracking;
   Router &router;
-  UpdateChecker &updates;
+  // The login screen's update check; none where a screen is made alone.
+  UpdateChecker *updates = nullptr;
 };

@@ -19,7 +19,7 @@ AppShell::AppShell(const AppSettings &settings, Transport *transport,
                 std::move(updateHooks)),
       m_updates(m_api, m_updater, builtInVersion()),
       m_router(&m_window),
-      m_context{m_globalVars, m_api, m_reportTracking, m_router, m_updates} {
+      m_context{m_globalVars, m_api, m_reportTracking, m_router, &m_updates} {
   m_window.setObjectName(QStringLiteral("mainWindow"));
   m_router.registerRoute(QStringLiteral("/login"), [this] { return new Login(m_context); });
   m_router.registerRoute(QStringLiteral("/home"), [this] { return new Home(m_context); });

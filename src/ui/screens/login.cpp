@@ -163,6 +163,7 @@ Login::Login(AppContext &context, QWidget *parent)
 
 void Login::checkForUpdates() {
   setUpdateState(UpdateState::Checking);
+  if (!m_context.updates) return;
   UpdateChecker::Observer observer;
   observer.downloadStarted = [this] {
     m_downloadDialog = showLoadingDialog(this, QStringLiteral("Γίνεται λήψη νέας ενημέρωσης..."));
@@ -173,7 +174,7 @@ void Login::checkForUpdates() {
   observer.downloadEnded = [this] {
     if (m_downloadDialog) m_downloadDialog->dismiss();
   };
-  m_context.updates.checkForUpdates(this, std::move(observer),
+  m_context.updates->checkForUpdates(this, std::move(observer),
                                     [this](UpdateState state) { setUpdateState(state); });
 }
 
