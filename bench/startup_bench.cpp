@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include "spreadsheet_bench.h"
+#include "table_bench.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -288,6 +289,7 @@ double median(QList<double> values) {
 
 int main(int argc, char *argv[]) {
   if (isSpreadsheetBench(argc, argv)) return spreadsheetBenchMain(argc, argv);
+  if (isTableBench(argc, argv)) return tableBenchMain(argc, argv);
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(

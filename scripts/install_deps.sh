@@ -15,6 +15,8 @@ test_pkgs=(xvfb xauth xdotool x11-utils dbus-daemon)
 # and export benches (openpyxl as the peer, LibreOffice to make the large files).
 fuzz_pkgs=(clang-14 libclang-rt-14-dev)
 bench_pkgs=(python3-openpyxl libreoffice-calc-nogui)
+# The server's deployment test and load step.
+test_pkgs+=(nginx-light openssl curl wrk)
 
 want=("${build_pkgs[@]}")
 [[ ${1:-} == --test ]] && want+=("${test_pkgs[@]}")
