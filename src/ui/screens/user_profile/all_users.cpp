@@ -44,6 +44,9 @@ class DeleteButtonDelegate final : public QStyledItemDelegate {
   void paint(QPainter *painter, const QStyleOptionViewItem &option,
              const QModelIndex &) const override {
     painter->save();
+    // The same line under the row as the text cells draw.
+    painter->setPen(QColor(0xec, 0xec, 0xf3));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect button = buttonRect(option.rect);
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver) &&
