@@ -11,6 +11,8 @@ build_pkgs=(
   libfontconfig-dev fonts-roboto fonts-material-design-icons-iconfont python3-fonttools
 )
 test_pkgs=(xvfb xauth xdotool x11-utils dbus-daemon)
+# The server's deployment test and load step.
+test_pkgs+=(nginx-light openssl curl wrk)
 
 want=("${build_pkgs[@]}")
 [[ ${1:-} == --test ]] && want+=("${test_pkgs[@]}")

@@ -1,6 +1,9 @@
 #include "routes_auth.h"
 
+#include <memory>
+
 #include "json_reply.h"
+#include "login_throttle.h"
 #include "password_hash.h"
 #include "token_store.h"
 #include "user_store.h"
@@ -10,11 +13,21 @@ namespace {
 
 // The client shows its own message for exactly this text.
 constexpr const char *kWrongCredentials = "wrong username or password.";
+constexpr const char *kThrottled = "too many failed login attempts; try again later.";
 
-void login(const httplib::Request &request, httplib::Response &response, ServerContext &context) {
+void login(const httplib::Request &request, httplib::Response &response, ServerContext &context,
+           LoginThrottle &throttle) {
   const nlohmann::json body = jsonObjectBody(request);
   const std::string username = textField(body, "username");
   const std::string password = textField(body, "password");
+
+  // Checked before the password, so a throttled guess costs no hash.
+  const auto wait = throttle.retryAfter(username, request.remote_addr);
+  if (wait.count() > 0) {
+    replyError(response, 429, kThrottled);
+    response.set_header("Retry-After", std::to_string(wait.count()));
+    return;
+  }
 
   const std::optional<User> user = findUser(context.database, username);
   // Every refusal costs one password check and gets the same answer, so the
@@ -25,7 +38,11 @@ void login(const httplib::Request &request, httplib::Response &response, ServerC
   } else {
     verifyAgainstDummy(password);
   }
-  if (!passwordMatches || user->role == kRoleDeleted) throw HttpError(401, kWrongCredentials);
+  if (!passwordMatches || user->role == kRoleDeleted) {
+    throttle.recordFailure(username, request.remote_addr);
+    throw HttpError(401, kWrongCredentials);
+  }
+  throttle.recordSuccess(username);
 
   // The key says jwt_token because the client reads that name; the value is
   // an opaque random token, not a JWT.
@@ -38,9 +55,10 @@ void login(const httplib::Request &request, httplib::Response &response, ServerC
 }  // namespace
 
 void addAuthRoutes(httplib::Server &server, ServerContext &context) {
+  auto throttle = std::make_shared<LoginThrottle>();
   server.Post("/api/auth/login",
-              [&context](const httplib::Request &request, httplib::Response &response) {
-                login(request, response, context);
+              [&context, throttle](const httplib::Request &request, httplib::Response &response) {
+                login(request, response, context, *throttle);
               });
 }
 

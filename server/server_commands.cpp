@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "api_server.h"
 #include "database.h"
 #include "http_server.h"
 #include "password_hash.h"
@@ -23,18 +24,50 @@ std::string urlHost(const std::string &host) {
   return host.find(':') == std::string::npos ? host : "[" + host + "]";
 }
 
-// Opens the database; a new one also gets the demo administrator, whose
-// random password is announced only now. Should that fail, the new file is
-// removed again: left without any user, it could never be signed into.
-std::unique_ptr<Database> openForServing(const std::filesystem::path &file, std::ostream &out) {
+// Single quotes for a POSIX shell, so the printed command can be pasted.
+std::string shellQuoted(const std::string &text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// One line saying how to give an administrator a new password, with the
+// fields of an existing administrator filled in.
+std::string lostPasswordHint(Database &database, const std::filesystem::path &file) {
+  const auto admins = database.query(
+      "SELECT username, name, surname, office FROM users WHERE role = 'admin' "
+      "ORDER BY username = 'admin' DESC, username LIMIT 1");
+  std::string username = "admin", name = "NAME", surname = "SURNAME", office = "OFFICE";
+  if (!admins.empty()) {
+    username = textAt(admins.front(), 0);
+    name = textAt(admins.front(), 1);
+    surname = textAt(admins.front(), 2);
+    office = textAt(admins.front(), 3);
+  }
+  return "corvane-server: if an administrator's password is lost, set a new one with: "
+         "corvane-server --database " +
+         shellQuoted(file.string()) + " add-user " + shellQuoted(username) + " --name " +
+         shellQuoted(name) + " --surname " + shellQuoted(surname) + " --office " +
+         shellQuoted(office) + " --role admin (it reads the new password from standard input)";
+}
+
+// Opens the database. One without any user (new, or left so by a start that
+// failed half way) gets the demo administrator, whose random password is
+// announced only now; otherwise standard error says how to set a new
+// administrator password. Should a new file fail, it is removed again.
+std::unique_ptr<Database> openForServing(const std::filesystem::path &file, std::ostream &out,
+                                         std::ostream &err) {
   const bool newDatabase = !std::filesystem::exists(file);
   try {
     auto database = std::make_unique<Database>(file);
-    if (newDatabase) {
+    const bool noUsers = database->query("SELECT 1 FROM users LIMIT 1").empty();
+    if (noUsers) {
       const std::string password = randomPassword();
       saveUser(*database,
                {"admin", "Demo", "Admin", "Αγρίνιο", kRoleAdmin, hashPassword(password)});
       out << "demo administrator: admin / " << password << std::endl;
+    } else {
+      err << lostPasswordHint(*database, file) << std::endl;
     }
     return database;
   } catch (...) {
@@ -49,7 +82,9 @@ std::unique_ptr<Database> openForServing(const std::filesystem::path &file, std:
 }
 
 int serve(const ServerOptions &options, std::ostream &out, std::ostream &err) {
-  httplib::Server server;
+  ConnectionLimits limits;
+  limits.proxied = options.behindProxy;
+  ApiServer server(limits);
   configureHttpServer(server);
   // Bind before touching the database, so that a taken port leaves no new
   // database behind.
@@ -84,13 +119,15 @@ int serve(const ServerOptions &options, std::ostream &out, std::ostream &err) {
     ~SetOnExit() { flag = true; }
   } const endOfListening{listenEnded};
 
-  const std::unique_ptr<Database> database = openForServing(options.database, out);
+  const std::unique_ptr<Database> database = openForServing(options.database, out, err);
+  prepareDummyHash();
   TokenStore tokens(*database, options.tokenLifetime);
   ServerContext context{*database, tokens};
   addAllRoutes(server, context);
 
   out << "corvane-server listening on http://" << urlHost(options.host) << ":" << port << std::endl;
   const bool listened = server.listen_after_bind();
+  server.closeConnections();
   if (!listened && !stopRequested) {
     err << "corvane-server: the server stopped unexpectedly" << std::endl;
     return 1;

@@ -39,6 +39,11 @@ std::string parseInto(const std::vector<std::string> &arguments, ServerOptions &
       positionals.push_back(argument);
       continue;
     }
+    if (argument == "--behind-proxy") {
+      if (options.behindProxy) return "option --behind-proxy given twice";
+      options.behindProxy = true;
+      continue;
+    }
     std::string name = argument;
     std::optional<std::string> value;
     if (const auto equals = argument.find('='); equals != std::string::npos) {
@@ -67,6 +72,7 @@ std::string parseInto(const std::vector<std::string> &arguments, ServerOptions &
   options.database = found->second;
 
   const bool addingUser = options.command == ServerCommand::AddUser;
+  if (addingUser && options.behindProxy) return "option --behind-proxy is only for serving";
   for (const auto &[name, value] : values) {
     if (addingUser ? kServeOptions.contains(name) : kAddUserOptions.contains(name)) {
       return "option " + name + (addingUser ? " is only for serving" : " is only for add-user");
@@ -122,6 +128,7 @@ std::string usageText() {
   return "usage:\n"
          "  corvane-server --database FILE [--host HOST] [--port PORT]"
          " [--token-lifetime-minutes N]\n"
+         "                 [--behind-proxy]\n"
          "  corvane-server --database FILE add-user USERNAME --name NAME --surname SURNAME\n"
          "                 --office OFFICE --role admin|user\n"
          "  corvane-server --help\n"
@@ -130,6 +137,8 @@ std::string usageText() {
          "  --host HOST                 address to listen on (default 127.0.0.1)\n"
          "  --port PORT                 port to listen on, 0 for any free port (default 5000)\n"
          "  --token-lifetime-minutes N  how long a login token stays valid (default 720)\n"
+         "  --behind-proxy              a reverse proxy on this machine forwards the requests;\n"
+         "                              take the client's address from its X-Real-IP header\n"
          "When FILE does not exist it is created with a demo administrator \"admin\" whose\n"
          "random password is printed once.\n"
          "\n"

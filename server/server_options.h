@@ -18,6 +18,8 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 5000;  // 0 lets the system pick a free port
   std::chrono::minutes tokenLifetime{720};
+  // Requests come through a reverse proxy on this machine (see ApiServer).
+  bool behindProxy = false;
   // AddUser: every field but the password hash.
   User newUser;
 };

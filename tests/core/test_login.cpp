@@ -22,6 +22,8 @@ Q_DECLARE_METATYPE(ScriptedHttpServer::Response)
 namespace {
 
 const QString wrongCredentials = u"Λάθος όνομα ή κωδικός χρήστη"_s;
+const QString tooManyFailures =
+    u"Πολλές αποτυχημένες προσπάθειες σύνδεσης. Δοκιμάστε ξανά σε λίγο."_s;
 const QString password = u"Σωστός-κωδικός 7!"_s;
 
 // A session as a failed login must leave it.
@@ -95,6 +97,7 @@ class TestLogin : public QObject {
   void referenceServer_data();
   void referenceServer();
 
+  void repeatedFailuresRefusedInGreek();
   void secretsNeverReachDiagnosticOutput();
 
  private:
@@ -166,6 +169,9 @@ void TestLogin::failingReplies_data() {
   };
   QTest::newRow("wrong password") << described(401, u"wrong username or password."_s)
                                   << wrongCredentials;
+  QTest::newRow("throttled") << described(429,
+                                          u"too many failed login attempts; try again later."_s)
+                             << tooManyFailures;
   QTest::newRow("other table row") << described(403, u"action allowed only for admin"_s)
                                    << *errorDescription(u"action allowed only for admin"_s);
   QTest::newRow("case differs") << described(401, u"Wrong username or password."_s)
@@ -411,6 +417,27 @@ void TestLogin::referenceServer() {
   QVERIFY(!token.isEmpty());
   QCOMPARE(session.token, token);
   QCOMPARE(session.loggedUserName, earlierSession().loggedUserName);
+}
+
+void TestLogin::repeatedFailuresRefusedInGreek() {
+  // An account of its own, so that its failures hold back no other test.
+  QVERIFY(m_reference->addUser(u"eleni"_s, u"σωστός"_s, u"Ελένη"_s, u"Μαρκου"_s, u"Πάτρα"_s,
+                               u"user"_s));
+  QNetworkAccessManager manager;
+  QtTransport transport(&manager);
+  ApiClient api(&transport, testSettings(m_reference->address()));
+  ReportTrackingClient client(api);
+  QStringList errors;
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    GlobalVars session = earlierSession();
+    Login login(client, session, u"eleni"_s, u"λάθος"_s + QString::number(attempt));
+    QTRY_COMPARE_WITH_TIMEOUT(login.record->calls, 1, 15000);
+    QVERIFY(!login.record->result.ok);
+    errors << login.record->result.error;
+    compareSessions(session, earlierSession());
+  }
+  // The server allows a few typing mistakes, then asks the user to wait.
+  QCOMPARE(errors, QStringList(5, wrongCredentials) << tooManyFailures);
 }
 
 void TestLogin::secretsNeverReachDiagnosticOutput() {

@@ -1,5 +1,7 @@
 #include "core/spreadsheet/protocol_numbers_export.h"
 
+#include "core/spreadsheet/workbook_reader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,11 +9,35 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(ExportRow)
+
 namespace {
 
 QByteArray readAll(const QString &path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The sheets and rows of a workbook as the reader gives them.
+struct ReadBack {
+  QStringList sheets;
+  QList<CellRow> rows;
+};
+
+ReadBack readBack(const QString &path) {
+  ReadBack back;
+  ReadFailure failure = ReadFailure::None;
+  std::unique_ptr<WorkbookReader> reader = WorkbookReader::openFile(path, {}, &failure);
+  if (!reader) return back;
+  reader->readSheet(
+      0, 4,
+      [&](qint64 row, qint64, const CellRow &cells) {
+        while (back.rows.size() < row) back.rows.append(CellRow(4));
+        back.rows.append(cells);
+        return true;
+      },
+      &back.sheets);
+  return back;
 }
 
 QStringList filesIn(const QString &folder) {
@@ -49,6 +75,49 @@ class TestProtocolNumbersExport : public QObject {
     QVERIFY(readAll(result.path).startsWith("PK\x03\x04"));
     // Nothing but the workbook is left behind.
     QCOMPARE(filesIn(folder), QStringList{u"out.xlsx"_s});
+  }
+
+  void roundTrip_data() {
+    QTest::addColumn<QList<ExportRow>>("rows");
+    QTest::newRow("none: an empty Sheet1") << QList<ExportRow>();
+    QTest::newRow("numbers stay text, no heading")
+        << QList<ExportRow>{{u"12345678901234567"_s, u"maria"_s, u"01/02/2024"_s},
+                            {u"rq12345678901234"_s, u"Γιώργος"_s, u"02/02/2024"_s},
+                            {u"0012345"_s, u"a b"_s, u"03-02-2024"_s}};
+    QTest::newRow("empty user name and date")
+        << QList<ExportRow>{{u"1234567"_s, QString(), QString()}};
+    QList<ExportRow> many;
+    for (int i = 0; i < 3000; ++i)
+      many.append({QString::number(10000000 + i), u"user%1"_s.arg(i % 7), u"15/12/2026"_s});
+    QTest::newRow("3000 rows") << many;
+  }
+  void roundTrip() {
+    QFETCH(QList<ExportRow>, rows);
+    QTemporaryDir root;
+    const ExportResult result = writeProtocolNumbersWorkbook(rows, root.path(), u"out.xlsx"_s);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    const ReadBack back = readBack(result.path);
+    QCOMPARE(back.sheets, QStringList{u"Sheet1"_s});
+    QCOMPARE(back.rows.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const QString expected[] = {rows[i].protocolNumber, rows[i].userName, rows[i].date};
+      for (int column = 0; column < 3; ++column) {
+        const Cell &cell = back.rows[i].at(column);
+        QCOMPARE(cell.text, expected[column]);
+        QCOMPARE(cell.kind, expected[column].isEmpty() ? CellKind::Empty : CellKind::Text);
+      }
+      QVERIFY(back.rows[i].at(3).isEmpty());
+    }
+  }
+
+  void replacesTheFileOfTheSameName() {
+    QTemporaryDir root;
+    QVERIFY(writeProtocolNumbersWorkbook({{u"1111111"_s, u"a"_s, u"d"_s}}, root.path(), u"x.xlsx"_s).ok());
+    const ExportResult second =
+        writeProtocolNumbersWorkbook({{u"2222222"_s, u"b"_s, u"d"_s}}, root.path(), u"x.xlsx"_s);
+    QVERIFY(second.ok());
+    QCOMPARE(readBack(second.path).rows.value(0).value(0).text, u"2222222"_s);
+    QCOMPARE(filesIn(root.path()), QStringList{u"x.xlsx"_s});
   }
 
   void failedWriteKeepsThePreviousFile() {

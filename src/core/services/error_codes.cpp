@@ -13,6 +13,8 @@ std::optional<QString> errorDescription(const QString &serverText) {
                       "προσπαθήστε ξανά")},
       {QStringLiteral("action allowed only for admin"),
        QStringLiteral("Μόνο ένας διαχειριστής μπορεί να εκτέλεσει αυτή την ενέργεια")},
+      {QStringLiteral("too many failed login attempts; try again later."),
+       QStringLiteral("Πολλές αποτυχημένες προσπάθειες σύνδεσης. Δοκιμάστε ξανά σε λίγο.")},
   };
   const auto found = errors.constFind(serverText);
   if (found == errors.constEnd()) return std::nullopt;

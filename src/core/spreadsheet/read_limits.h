@@ -6,6 +6,7 @@
 // refused instead of exhausting memory or time. Sizes of zip entries count
 // the bytes actually inflated, not the sizes the archive claims.
 struct ReadLimits {
+  qint64 maxFileBytes = 256ll << 20;          // size of the file itself
   qint64 maxEntryBytes = 512ll << 20;          // inflated bytes of one zip entry
   qint64 maxTotalBytes = 1024ll << 20;         // inflated bytes of all entries read
   qint64 maxSharedStrings = 4'000'000;         // entries of the shared string table

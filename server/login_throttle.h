@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace corvane::server {
+
+struct LoginThrottleRule {
+  // Failures allowed before any delay (typing mistakes).
+  int freeFailures = 5;
+  // The delay after the first failure beyond them; it doubles with every
+  // further failure, up to maxDelay.
+  std::chrono::seconds firstDelay{1};
+  std::chrono::seconds maxDelay{300};
+  // Failures are forgotten after this long without another.
+  std::chrono::seconds forgetAfter{900};
+};
+
+struct LoginThrottlePolicy {
+  LoginThrottleRule perAccount{5, std::chrono::seconds(1), std::chrono::seconds(300),
+                               std::chrono::seconds(900)};
+  // An office shares one address, so its allowance is larger.
+  LoginThrottleRule perAddress{30, std::chrono::seconds(1), std::chrono::seconds(900),
+                               std::chrono::seconds(900)};
+  // Bound on remembered accounts and addresses each; the least recently
+  // failed are forgotten first.
+  std::size_t maxEntries = 10000;
+};
+
+// Growing delays after failed logins, kept apart per account and per client
+// address: the account's so that one password cannot be guessed from many
+// machines, the address's so that one machine cannot try many accounts.
+class LoginThrottle {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Rule = LoginThrottleRule;
+  using Policy = LoginThrottlePolicy;
+
+  LoginThrottle() : LoginThrottle(Policy{}) {}
+  explicit LoginThrottle(Policy policy, std::function<Clock::time_point()> now = Clock::now);
+
+  // How long a login for account from address must still wait, in whole
+  // seconds rounded up; zero when it may be tried now.
+  std::chrono::seconds retryAfter(const std::string &account, const std::string &address);
+  void recordFailure(const std::string &account, const std::string &address);
+  // A right password clears the account's failures. The address keeps its
+  // own, so one known password does not reset the guessing of others.
+  void recordSuccess(const std::string &account);
+
+ private:
+  struct Entry {
+    int failures = 0;
+    Clock::time_point lastFailure;
+    Clock::time_point blockedUntil;
+  };
+  using Entries = std::map<std::string, Entry>;
+
+  void fail(Entries &entries, const Rule &rule, const std::string &key, Clock::time_point now);
+  Clock::time_point blockedUntil(Entries &entries, const Rule &rule, const std::string &key,
+                                 Clock::time_point now);
+  void prune(Entries &entries, const Rule &rule, Clock::time_point now);
+
+  const Policy policy_;
+  const std::function<Clock::time_point()> now_;
+  std::mutex mutex_;
+  Entries accounts_;
+  Entries addresses_;
+};
+
+}  // namespace corvane::server

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QIODevice>
+
+struct zip_file;
+
+// Sequential read-only device over one inflating zip entry. It counts the
+// bytes actually inflated and fails once they pass `maxBytes` or the
+// archive's shared `budget` runs out, whatever sizes the archive claims.
+class ZipEntryDevice : public QIODevice {
+  Q_OBJECT
+
+ public:
+  ZipEntryDevice(zip_file *file, qint64 maxBytes, qint64 *budget);
+  ~ZipEntryDevice() override;
+
+  bool isSequential() const override { return true; }
+  bool limitExceeded() const { return m_limitExceeded; }
+  bool readFailed() const { return m_readFailed; }
+
+ protected:
+  qint64 readData(char *data, qint64 maxSize) override;
+  qint64 writeData(const char *, qint64) override { return -1; }
+
+ private:
+  zip_file *m_file;
+  qint64 m_remaining;
+  qint64 *m_budget;
+  bool m_limitExceeded = false;
+  bool m_readFailed = false;
+};
