@@ -4,6 +4,7 @@
 
 #include "json_reply.h"
 #include "routes_auth.h"
+#include "routes_report_tracking.h"
 #include "routes_users.h"
 
 namespace corvane::server {
@@ -65,6 +66,7 @@ void configureHttpServer(httplib::Server &server) {
 
 void addAllRoutes(httplib::Server &server, ServerContext &context) {
   addAuthRoutes(server, context);
+  addReportTrackingRoutes(server, context);
   addUserRoutes(server, context);
 }
 

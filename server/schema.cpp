@@ -30,6 +30,42 @@ const std::vector<std::vector<std::string_view>> kSteps{
         ))sql",
         "CREATE INDEX tokens_by_expiry ON tokens (expires_at)",
     },
+    // Report tracking. `day` is `date` rewritten as yyyy-MM-dd, so it sorts.
+    {
+        R"sql(CREATE TABLE daily_tracking (
+            id              INTEGER PRIMARY KEY,
+            protocol_number TEXT NOT NULL,
+            username        TEXT NOT NULL,
+            office          TEXT NOT NULL,
+            date            TEXT NOT NULL,
+            day             TEXT NOT NULL,
+            notes           TEXT NOT NULL,
+            UNIQUE (protocol_number, day)
+        ))sql",
+        "CREATE INDEX daily_tracking_by_day ON daily_tracking (day, id)",
+        "CREATE INDEX daily_tracking_by_office ON daily_tracking (office, day, id)",
+        R"sql(CREATE TABLE box_tracking (
+            id              INTEGER PRIMARY KEY,
+            protocol_number TEXT NOT NULL UNIQUE,
+            username        TEXT NOT NULL,
+            delivery_from   TEXT NOT NULL,
+            delivery_to     TEXT,
+            date            TEXT,
+            notes           TEXT NOT NULL
+        ))sql",
+        "CREATE INDEX box_tracking_by_office ON box_tracking (delivery_from, id)",
+        "CREATE INDEX box_tracking_pending ON box_tracking (delivery_from, id) WHERE date IS NULL",
+        R"sql(CREATE TABLE box_tracking_history (
+            id              INTEGER PRIMARY KEY,
+            protocol_number TEXT NOT NULL,
+            username        TEXT NOT NULL,
+            delivery_from   TEXT NOT NULL,
+            delivery_to     TEXT,
+            date            TEXT,
+            notes           TEXT NOT NULL
+        ))sql",
+        "CREATE INDEX box_tracking_history_by_number ON box_tracking_history (protocol_number, id)",
+    },
 };
 
 }  // namespace

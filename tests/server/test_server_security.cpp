@@ -50,6 +50,23 @@ const std::vector<Endpoint> kEndpoints{
      R"("surname":"Χρήστης","office":"Πάτρα","role":"user"})",
      "only the admin can register new users."},
     {"POST", "/api/auth/delete", Access::Admin, R"({"username":"target"})"},
+    {"GET", "/api/corvane/get/daily_tracking", Access::User, ""},
+    {"GET", "/api/corvane/get/daily_tracking_all", Access::Admin, ""},
+    {"GET", "/api/corvane/get/box_tracking", Access::User, ""},
+    {"GET", "/api/corvane/get/box_tracking_pending", Access::User, ""},
+    {"POST", "/api/corvane/send/daily_tracking_history", Access::User,
+     R"({"protocol_number":"1234567"})"},
+    {"POST", "/api/corvane/send/box_tracking_history", Access::User,
+     R"({"protocol_number":"1234567"})"},
+    {"POST", "/api/corvane/send/daily_tracking", Access::User,
+     R"({"protocol_number":"1234567","username":"clerk","office":"Πάτρα","date":"15/12/2026",)"
+     R"("notes":""})"},
+    {"POST", "/api/corvane/send/daily_tracking_many", Access::User,
+     R"({"rows":[{"protocol_number":"1234568","username":"clerk","office":"Πάτρα",)"
+     R"("date":"15/12/2026","notes":"α"}]})"},
+    {"POST", "/api/corvane/send/box_tracking_many", Access::User,
+     R"({"rows":[{"protocol_number":"1234567","username":"clerk","delivery_from":"Πάτρα",)"
+     R"("delivery_to":null,"date":null,"notes":""}]})"},
 };
 // ---- End of the endpoint rows. ----
 
@@ -274,16 +291,15 @@ class TestServerSecurity : public QObject {
 
     auto others = listUsers(*database_);
     const JsonReply registered = adminPost("/api/auth/register", {{"username", username},
-                                                                   {"password", text},
-                                                                   {"confirm_password", text},
-                                                                   {"name", text},
-                                                                   {"surname", text},
-                                                                   {"office", text},
-                                                                   {"role", "user"}});
+                                                                  {"password", text},
+                                                                  {"confirm_password", text},
+                                                                  {"name", text},
+                                                                  {"surname", text},
+                                                                  {"office", text},
+                                                                  {"role", "user"}});
     QCOMPARE(registered.status, 201);
 
-    const JsonReply listed =
-        send(*client_, "GET", "/api/get/users", {}, bearer(rootToken_));
+    const JsonReply listed = send(*client_, "GET", "/api/get/users", {}, bearer(rootToken_));
     QCOMPARE(listed.status, 200);
     const nlohmann::json &rows = listed.json.at("data");
     QCOMPARE(rows.size(), others.size() + 1);
@@ -310,8 +326,8 @@ class TestServerSecurity : public QObject {
     const auto after = listUsers(*database_);
     QCOMPARE(after.size(), others.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
-      QCOMPARE(after[i].role, after[i].username == username ? std::string(kRoleDeleted)
-                                                            : others[i].role);
+      QCOMPARE(after[i].role,
+               after[i].username == username ? std::string(kRoleDeleted) : others[i].role);
       QCOMPARE(after[i].passwordHash, others[i].passwordHash);
     }
     QCOMPARE(login(*client_, username, text).status, 401);
