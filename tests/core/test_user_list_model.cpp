@@ -8,9 +8,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QJsonObject user(const QString &username, const QJsonValue &role, const QString &office = u"Πάτρα"_s) {
-  return {{u"username"_s, username}, {u"name"_s, u"Όνομα "_s + username},
-          {u"surname"_s, u"Επώνυμο "_s + username}, {u"role"_s, role}, {u"office"_s, office}};
+QJsonObject user(const QString &username, const QJsonValue &role,
+                 const QString &office = u"Πάτρα"_s) {
+  return {{u"username"_s, username},
+          {u"name"_s, u"Όνομα "_s + username},
+          {u"surname"_s, u"Επώνυμο "_s + username},
+          {u"role"_s, role},
+          {u"office"_s, office}};
 }
 
 QStringList row(const UserListModel &model, int r) {
@@ -78,8 +82,8 @@ class TestUserListModel : public QObject {
     for (int c = 0; c < model.columnCount(); ++c) {
       headings << model.headerData(c, Qt::Horizontal).toString();
     }
-    QCOMPARE(headings, (QStringList{u"Όνομα χρήστη (login)"_s, u"Όνομα"_s, u"Επώνυμο"_s,
-                                    u"Ρόλος"_s, u"Γραφείο"_s, QString()}));
+    QCOMPARE(headings, (QStringList{u"Όνομα χρήστη (login)"_s, u"Όνομα"_s, u"Επώνυμο"_s, u"Ρόλος"_s,
+                                    u"Γραφείο"_s, QString()}));
     // An empty list still has its headings and no rows.
     model.setUsers({});
     QCOMPARE(model.rowCount(), 0);

@@ -178,14 +178,14 @@ class TestUserRequests : public QObject {
     QTest::newRow("list, 403") << get << refusal(403, u"action allowed only for admin"_s)
                                << u"Άγνωστο σφάλμα 015"_s;
     QTest::newRow("list, 201") << get << Response::json(201, success) << u"Άγνωστο σφάλμα 015"_s;
-    QTest::newRow("list, not JSON") << get << Response::text(200, "<html>")
-                                    << u"Άγνωστο σφάλμα 016"_s;
+    QTest::newRow("list, not JSON")
+        << get << Response::text(200, "<html>") << u"Άγνωστο σφάλμα 016"_s;
 
     QTest::newRow("register") << reg << Response::json(201, success) << QString();
-    QTest::newRow("register, code error") << reg << Response::json(201, QJsonObject{{u"code"_s, u"error"_s}})
-                                          << QString();
-    QTest::newRow("register, 200") << reg << Response::json(200, success)
-                                   << u"Άγνωστο σφάλμα 012"_s;
+    QTest::newRow("register, code error")
+        << reg << Response::json(201, QJsonObject{{u"code"_s, u"error"_s}}) << QString();
+    QTest::newRow("register, 200")
+        << reg << Response::json(200, success) << u"Άγνωστο σφάλμα 012"_s;
     QTest::newRow("register, taken")
         << reg << refusal(409, u"there was a problem with the registration."_s)
         << registrationProblem;
@@ -197,8 +197,8 @@ class TestUserRequests : public QObject {
     QTest::newRow("register, no full stop")
         << reg << refusal(400, u"there was a problem with the registration"_s)
         << u"Άγνωστο σφάλμα 012"_s;
-    QTest::newRow("register, unknown text") << reg << refusal(500, u"internal error"_s)
-                                            << u"Άγνωστο σφάλμα 012"_s;
+    QTest::newRow("register, unknown text")
+        << reg << refusal(500, u"internal error"_s) << u"Άγνωστο σφάλμα 012"_s;
     QTest::newRow("register, refusal not JSON")
         << reg << Response::text(502, "Bad Gateway") << u"Άγνωστο σφάλμα 012"_s;
     QTest::newRow("register, success not JSON")
@@ -206,12 +206,12 @@ class TestUserRequests : public QObject {
     QTest::newRow("register, server unreachable")
         << reg << refusal(503, u"XMLHttpRequest error."_s)
         << u"Αδύνατη επικοινωνία με τον σέρβερ.\nΠροσπαθήστε ξανά αργότερα."_s;
-    QTest::newRow("register, closed") << reg << Response::closeWithoutReply()
-                                      << u"Άγνωστο σφάλμα 012"_s;
+    QTest::newRow("register, closed")
+        << reg << Response::closeWithoutReply() << u"Άγνωστο σφάλμα 012"_s;
 
     QTest::newRow("delete") << del << Response::json(201, success) << QString();
-    QTest::newRow("delete, not admin") << del << refusal(403, u"action allowed only for admin"_s)
-                                       << onlyAdmin;
+    QTest::newRow("delete, not admin")
+        << del << refusal(403, u"action allowed only for admin"_s) << onlyAdmin;
     QTest::newRow("delete, 200") << del << Response::json(200, success)
                                  << u"Άγνωστο σφάλμα 01209"_s;
     QTest::newRow("delete, last admin")
@@ -249,10 +249,10 @@ class TestUserRequests : public QObject {
     const QString noNetwork =
         u"Αποτυχία σύνδεσης στο δίκτυο.\nΕλέγξτε την σύνδεσή σας και προσπαθήστε ξανά"_s;
     QTest::newRow("list, no token") << int(Request::GetUsers) << true << u"Άγνωστο σφάλμα 016"_s;
-    QTest::newRow("register, no token") << int(Request::RegisterUser) << true
-                                        << u"Άγνωστο σφάλμα 012"_s;
-    QTest::newRow("delete, no token") << int(Request::DeleteUser) << true
-                                      << u"Άγνωστο σφάλμα 01209"_s;
+    QTest::newRow("register, no token")
+        << int(Request::RegisterUser) << true << u"Άγνωστο σφάλμα 012"_s;
+    QTest::newRow("delete, no token")
+        << int(Request::DeleteUser) << true << u"Άγνωστο σφάλμα 01209"_s;
     QTest::newRow("list, offline") << int(Request::GetUsers) << false << noNetwork;
     QTest::newRow("register, offline") << int(Request::RegisterUser) << false << noNetwork;
     QTest::newRow("delete, offline") << int(Request::DeleteUser) << false << noNetwork;
@@ -275,9 +275,9 @@ class TestUserRequests : public QObject {
   // no longer sign in, and a plain user gets the Greek refusals.
   void referenceServerRoundTrip() {
     ReferenceServer reference;
-    QVERIFY2(reference.addUser(u"root"_s, u"ριζα-1"_s, u"Ρίζα"_s, u"Αρχική"_s, u"Αγρίνιο"_s,
-                               u"admin"_s),
-             qPrintable(reference.errorString()));
+    QVERIFY2(
+        reference.addUser(u"root"_s, u"ριζα-1"_s, u"Ρίζα"_s, u"Αρχική"_s, u"Αγρίνιο"_s, u"admin"_s),
+        qPrintable(reference.errorString()));
     QVERIFY2(reference.start(), qPrintable(reference.errorString()));
     Client client(reference.address());
     ReportTrackingClient logins(client.api);
@@ -288,7 +288,9 @@ class TestUserRequests : public QObject {
       if (!QTest::qWaitFor([&] { return record->calls == 1; }, 20000)) return ApiResult();
       return record->result;
     };
-    const auto wait = [](Call &call) { return QTest::qWaitFor([&] { return call.record->calls == 1; }, 20000); };
+    const auto wait = [](Call &call) {
+      return QTest::qWaitFor([&] { return call.record->calls == 1; }, 20000);
+    };
 
     GlobalVars admin;
     QVERIFY(signIn(u"root"_s, u"ριζα-1"_s, admin).ok);

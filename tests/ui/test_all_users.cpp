@@ -1,7 +1,7 @@
+#include "core/services/report_tracking_client.h"
 #include "core/user_profile/user_list_model.h"
 #include "support/reference_server.h"
 #include "support/scripted_http_server.h"
-#include "core/services/report_tracking_client.h"
 #include "ui/screens/user_profile/all_users.h"
 #include "ui/templates/no_more_data.h"
 #include "ui/theme.h"
@@ -25,8 +25,11 @@ namespace {
 
 QJsonObject user(const QString &username, const QString &name, const QString &surname,
                  const QString &role, const QString &office) {
-  return {{u"username"_s, username}, {u"name"_s, name},     {u"surname"_s, surname},
-          {u"role"_s, role},         {u"office"_s, office}};
+  return {{u"username"_s, username},
+          {u"name"_s, name},
+          {u"surname"_s, surname},
+          {u"role"_s, role},
+          {u"office"_s, office}};
 }
 
 // The four users: one of each role text, one of them deleted.
@@ -102,16 +105,16 @@ class TestAllUsers : public QObject {
     QCOMPARE(table->model()->rowCount(), 3);
     QCOMPARE(rowTexts(table, 0), (QStringList{u"kpapadopoulos"_s, u"Κώστας"_s, u"Παπαδόπουλος"_s,
                                               u"Διαχειριστής"_s, u"Αγρίνιο"_s}));
-    QCOMPARE(rowTexts(table, 1), (QStringList{u"mnika"_s, u"Μαρία"_s, u"Νίκα"_s,
-                                              u"Απλός χρήστης"_s, u"Χαλάνδρι"_s}));
-    QCOMPARE(rowTexts(table, 2), (QStringList{u"eaudit"_s, u"Ελένη"_s, u"Ελεγκτή"_s, u"null"_s,
-                                              u"Μεσολόγγι"_s}));
+    QCOMPARE(rowTexts(table, 1),
+             (QStringList{u"mnika"_s, u"Μαρία"_s, u"Νίκα"_s, u"Απλός χρήστης"_s, u"Χαλάνδρι"_s}));
+    QCOMPARE(rowTexts(table, 2),
+             (QStringList{u"eaudit"_s, u"Ελένη"_s, u"Ελεγκτή"_s, u"null"_s, u"Μεσολόγγι"_s}));
     QStringList headings;
     for (int column = 0; column < table->model()->columnCount(); ++column) {
       headings << table->model()->headerData(column, Qt::Horizontal).toString();
     }
-    QCOMPARE(headings, (QStringList{u"Όνομα χρήστη (login)"_s, u"Όνομα"_s, u"Επώνυμο"_s,
-                                    u"Ρόλος"_s, u"Γραφείο"_s, QString()}));
+    QCOMPARE(headings, (QStringList{u"Όνομα χρήστη (login)"_s, u"Όνομα"_s, u"Επώνυμο"_s, u"Ρόλος"_s,
+                                    u"Γραφείο"_s, QString()}));
     QVERIFY(page->findChild<NoMoreData *>()->isVisible());
     // Every column is readable: no heading is cut.
     for (int column = 0; column < UserListModel::Delete; ++column) {
@@ -152,9 +155,9 @@ class TestAllUsers : public QObject {
   void failureShowsPanel_data() {
     QTest::addColumn<ScriptedHttpServer::Response>("response");
     QTest::addColumn<QString>("token");
-    QTest::newRow("refused") << Response::json(403, QJsonObject{{u"description"_s,
-                                                                u"action allowed only for admin"_s}})
-                             << u"tok"_s;
+    QTest::newRow("refused")
+        << Response::json(403, QJsonObject{{u"description"_s, u"action allowed only for admin"_s}})
+        << u"tok"_s;
     QTest::newRow("server error") << Response::text(500, "oops") << u"tok"_s;
     QTest::newRow("not JSON") << Response::text(200, "<html>") << u"tok"_s;
     QTest::newRow("closed") << Response::closeWithoutReply() << u"tok"_s;
@@ -188,9 +191,10 @@ class TestAllUsers : public QObject {
     const Response none = Response::text(500, "unused");
     QTest::newRow("Όχι") << u"no"_s << none << QString() << QString() << QString();
     QTest::newRow("outside") << u"outside"_s << none << QString() << QString() << QString();
-    QTest::newRow("Ναι, deleted")
-        << u"yes"_s << Response::json(201, QJsonObject{{u"code"_s, u"success"_s}})
-        << u"successDialog"_s << u"Ο χρήστης διαγράφηκε επιτυχώς"_s << QString();
+    QTest::newRow("Ναι, deleted") << u"yes"_s
+                                  << Response::json(201, QJsonObject{{u"code"_s, u"success"_s}})
+                                  << u"successDialog"_s << u"Ο χρήστης διαγράφηκε επιτυχώς"_s
+                                  << QString();
     QTest::newRow("Ναι, other code")
         << u"yes"_s << Response::json(201, QJsonObject{{u"code"_s, u"error"_s}}) << QString()
         << QString() << QString();
@@ -201,8 +205,8 @@ class TestAllUsers : public QObject {
         << u"Μόνο ένας διαχειριστής μπορεί να εκτέλεσει αυτή την ενέργεια"_s;
     QTest::newRow("Ναι, last administrator")
         << u"yes"_s
-        << Response::json(409, QJsonObject{{u"description"_s,
-                                            u"the last administrator cannot be deleted."_s}})
+        << Response::json(
+               409, QJsonObject{{u"description"_s, u"the last administrator cannot be deleted."_s}})
         << u"errorDialog"_s << u"Αποτυχία διαγραφής χρήστη"_s << u"Άγνωστο σφάλμα 01209"_s;
   }
   void deletion() {
@@ -250,8 +254,7 @@ class TestAllUsers : public QObject {
     if (dialogName.isEmpty()) {
       QTRY_VERIFY(!fixture.topDialog());
     } else {
-      QTRY_COMPARE(fixture.topDialog() ? fixture.topDialog()->objectName() : QString(),
-                   dialogName);
+      QTRY_COMPARE(fixture.topDialog() ? fixture.topDialog()->objectName() : QString(), dialogName);
       QCOMPARE(fixture.dialogText("dialogTitle"), title);
       QCOMPARE(fixture.dialogText("dialogMessage"), message);
       // The loading dialog was closed: only the result is open.

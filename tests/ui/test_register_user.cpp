@@ -36,7 +36,7 @@ const QString kRoleMessage =
 const QString kFieldsMessage = u"Πρέπει να συμπληρώσετε όλα τα πεδία με (*)"_s;
 const QString kFailureTitle = u"Αποτυχία εγγραφής νέου χρήστη"_s;
 
-const QStringList kTextKeys{u"userLoginName"_s, u"userFirstName"_s, u"userLastName"_s,
+const QStringList kTextKeys{u"userLoginName"_s, u"userFirstName"_s,  u"userLastName"_s,
                             u"password"_s,      u"passwordRepeat"_s, u"office"_s};
 
 // The form's contents: the six texts in kTextKeys order and the role button
@@ -86,7 +86,8 @@ class TestRegisterUser : public QObject {
         }
       }
     }
-    if (entry.role >= 0) QTest::mouseClick(form->roleSelection()->button(entry.role), Qt::LeftButton);
+    if (entry.role >= 0)
+      QTest::mouseClick(form->roleSelection()->button(entry.role), Qt::LeftButton);
   }
 
   void submit(RegisterUser *form) {
@@ -152,7 +153,7 @@ class TestRegisterUser : public QObject {
 
   void submissionChecksInOrder_data() {
     QTest::addColumn<Entry>("entry");
-    QTest::addColumn<QString>("title");    // of the warning; empty: the request is sent
+    QTest::addColumn<QString>("title");  // of the warning; empty: the request is sent
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("errors");  // under the six text fields afterwards
     const QStringList none(6, QString());
@@ -199,9 +200,9 @@ class TestRegisterUser : public QObject {
       QCOMPARE(fixture.topDialog()->objectName(), u"warningDialog"_s);
       QCOMPARE(fixture.dialogText("dialogTitle"), title);
       QCOMPARE(fixture.dialogText("dialogMessage"), message);
-      QVERIFY(fixture.screenshot(u"register_user_warning_"_s +
-                                 QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'_')
-                                     .remove(u',')));
+      QVERIFY(fixture.screenshot(
+          u"register_user_warning_"_s +
+          QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'_').remove(u',')));
       QTest::qWait(50);
       QVERIFY(server.requests().isEmpty());
     }
@@ -268,11 +269,11 @@ class TestRegisterUser : public QObject {
                                             u"there was a problem with the registration."_s}})
         << u"Κάτι πήγε στραβά.\nΣιγουρευτείτε ότι ο χρήστης δεν υπάρχει ήδη και προσπαθήστε ξανά"_s;
     QTest::newRow("not administrator")
-        << Response::json(403, QJsonObject{{u"description"_s,
-                                            u"only the admin can register new users."_s}})
+        << Response::json(
+               403, QJsonObject{{u"description"_s, u"only the admin can register new users."_s}})
         << u"Μόνο ένας διαχειριστής μπορεί να κάνει εγγραφή νέου χρήστη"_s;
-    QTest::newRow("success with 200") << Response::json(200, QJsonObject{{u"code"_s, u"success"_s}})
-                                      << u"Άγνωστο σφάλμα 012"_s;
+    QTest::newRow("success with 200")
+        << Response::json(200, QJsonObject{{u"code"_s, u"success"_s}}) << u"Άγνωστο σφάλμα 012"_s;
   }
   void failuresKeepTheForm() {
     QFETCH(ScriptedHttpServer::Response, response);
@@ -325,8 +326,8 @@ class TestRegisterUser : public QObject {
     }
     QCOMPARE(fixture.topDialog()->objectName(), u"multiSelectDialog"_s);
     QCOMPARE(fixture.dialogText("titleLabel"), u"Επιλέξτε γραφείο"_s);
-    QVERIFY(fixture.pressInDialog(entry < 0 ? "cancelButton"
-                                            : qPrintable(u"entry_%1"_s.arg(entry))));
+    QVERIFY(
+        fixture.pressInDialog(entry < 0 ? "cancelButton" : qPrintable(u"entry_%1"_s.arg(entry))));
     QTRY_VERIFY(!fixture.topDialog());
     QCOMPARE(form->fieldsData()[u"office"_s].textController->text(),
              entry < 0 ? u"Πάτρα"_s : offices.at(entry));

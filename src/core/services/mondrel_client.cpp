@@ -29,8 +29,8 @@ RequestBody registrationBody(const QJsonObject &registration) {
   for (const QString &key : keys) {
     const QJsonValue value = registration.value(key);
     if (!value.isString()) return RequestBody::invalid();
-    fields.append({key, key == QLatin1String("role") ? MondrelClient::serverRole(value.toString())
-                                                     : value});
+    fields.append(
+        {key, key == QLatin1String("role") ? MondrelClient::serverRole(value.toString()) : value});
   }
   return RequestBody::fields(fields);
 }
@@ -65,8 +65,7 @@ void MondrelClient::getUsers(const GlobalVars &session, QObject *context, ApiCal
 
 void MondrelClient::registerUser(const GlobalVars &session, const QJsonObject &registration,
                                  QObject *context, ApiCallback done) {
-  m_api.send(registerUserRow(), session, registrationBody(registration), context,
-             std::move(done));
+  m_api.send(registerUserRow(), session, registrationBody(registration), context, std::move(done));
 }
 
 void MondrelClient::deleteUserCallback(const GlobalVars &session, const QString &username,

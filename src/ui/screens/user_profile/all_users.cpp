@@ -13,13 +13,13 @@
 #include "ui/theme.h"
 
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QJsonObject>
 #include <QKeyEvent>
-#include <QShowEvent>
-#include <QHideEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -49,9 +49,10 @@ class DeleteButtonDelegate final : public QStyledItemDelegate {
     painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect button = buttonRect(option.rect);
-    const bool hovered = option.state.testFlag(QStyle::State_MouseOver) &&
-                         button.contains(option.widget ? option.widget->mapFromGlobal(QCursor::pos())
-                                                       : QPoint(-1, -1));
+    const bool hovered =
+        option.state.testFlag(QStyle::State_MouseOver) &&
+        button.contains(option.widget ? option.widget->mapFromGlobal(QCursor::pos())
+                                      : QPoint(-1, -1));
     QColor fill = Theme::error;
     fill.setAlpha(hovered ? 46 : 22);
     painter->setPen(Qt::NoPen);
@@ -164,7 +165,8 @@ QWidget *AllUsers::buildTablePage() {
   // Fixed widths that fit the longest heading; the office column takes what
   // is left, so the delete buttons line up at the right edge.
   const QList<int> widths{240, 200, 200, 180, 200, kButtonSize + 48};
-  for (int column = 0; column < widths.size(); ++column) m_table->setColumnWidth(column, widths[column]);
+  for (int column = 0; column < widths.size(); ++column)
+    m_table->setColumnWidth(column, widths[column]);
   header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setSectionResizeMode(UserListModel::Office, QHeaderView::Stretch);

@@ -17,8 +17,8 @@
 #include "ui/templates/toggle_selection.h"
 #include "ui/theme.h"
 
-#include <QJsonObject>
 #include <QAbstractButton>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -30,8 +30,8 @@ const QString kRequiredFieldsTitle = QStringLiteral("Βρέθηκαν κενά �
 const QString kFailureTitle = QStringLiteral("Αποτυχία εγγραφής νέου χρήστη");
 // The text fields, in focus order; the role follows them.
 const QStringList kTextKeys{
-    QStringLiteral("userLoginName"), QStringLiteral("userFirstName"),
-    QStringLiteral("userLastName"),  QStringLiteral("password"),
+    QStringLiteral("userLoginName"),  QStringLiteral("userFirstName"),
+    QStringLiteral("userLastName"),   QStringLiteral("password"),
     QStringLiteral("passwordRepeat"), QStringLiteral("office"),
 };
 }  // namespace
@@ -44,8 +44,8 @@ RegisterUser::RegisterUser(AppContext &context, QWidget *parent)
   m_fields.add(QStringLiteral("userFirstName"), QStringLiteral("* Όνομα"), kHint);
   m_fields.add(QStringLiteral("userLastName"), QStringLiteral("* Επώνυμο"), kHint);
   m_fields.add(QStringLiteral("password"), QStringLiteral("* Κωδικός πρόσβασης"), kHint);
-  m_fields.add(QStringLiteral("passwordRepeat"),
-               QStringLiteral("* Επαναληψη κωδικού πρόσβασης"), kHint);
+  m_fields.add(QStringLiteral("passwordRepeat"), QStringLiteral("* Επαναληψη κωδικού πρόσβασης"),
+               kHint);
   m_fields.add(QStringLiteral("office"), QStringLiteral("* Γραφείο"),
                QStringLiteral("Επιλέξτε γραφείο"));
   m_fields.add(QStringLiteral("role"), QStringLiteral("* Ρόλος"), QStringLiteral("Επιλέξτε ρόλο"),
@@ -85,8 +85,8 @@ RegisterUser::RegisterUser(AppContext &context, QWidget *parent)
   officeOptions.onTap = [this] { handleOfficeSelection(); };
   officeOptions.suffixIcon = materialIcon(MaterialIcon::expandCircleDown, Theme::secondaryText);
 
-  CmTextField *login = textField(QStringLiteral("userLoginName"), QStringLiteral("userFirstName"),
-                                 loginOptions);
+  CmTextField *login =
+      textField(QStringLiteral("userLoginName"), QStringLiteral("userFirstName"), loginOptions);
   CmTextField *first =
       textField(QStringLiteral("userFirstName"), QStringLiteral("userLastName"), {});
   CmTextField *last = textField(QStringLiteral("userLastName"), QStringLiteral("password"), {});
@@ -94,12 +94,12 @@ RegisterUser::RegisterUser(AppContext &context, QWidget *parent)
       textField(QStringLiteral("password"), QStringLiteral("passwordRepeat"), passwordOptions);
   CmTextField *repeat =
       textField(QStringLiteral("passwordRepeat"), QStringLiteral("office"), passwordOptions);
-  CmTextField *office =
-      textField(QStringLiteral("office"), QStringLiteral("role"), officeOptions);
+  CmTextField *office = textField(QStringLiteral("office"), QStringLiteral("role"), officeOptions);
 
   FieldSpec &role = m_fields[QStringLiteral("role")];
-  m_roleSelection = new ToggleSelection(
-      role.flags, role.options, [this](const QList<bool> &flags) { handleLocationSelection(flags); });
+  m_roleSelection = new ToggleSelection(role.flags, role.options, [this](const QList<bool> &flags) {
+    handleLocationSelection(flags);
+  });
   m_roleSelection->setObjectName(QStringLiteral("roleSelection"));
   m_roleSelection->setFocusProxy(m_roleSelection->button(0));
   CmTextField::Options roleOptions;
@@ -125,8 +125,9 @@ RegisterUser::RegisterUser(AppContext &context, QWidget *parent)
   column->addWidget(note);
   column->addSpacing(24);
 
-  auto *submit = new CardButton(QStringLiteral("Υποβολή"), [this] { handleFormSubmission(); }, {},
-                                materialIcon(MaterialIcon::arrowForward, Qt::white), content);
+  auto *submit = new CardButton(
+      QStringLiteral("Υποβολή"), [this] { handleFormSubmission(); }, {},
+      materialIcon(MaterialIcon::arrowForward, Qt::white), content);
   submit->setObjectName(QStringLiteral("submitButton"));
   submit->setMinimumWidth(FormRow::slotWidth);
   auto *buttonRow = new QHBoxLayout;
@@ -136,11 +137,10 @@ RegisterUser::RegisterUser(AppContext &context, QWidget *parent)
   column->addLayout(buttonRow);
   column->addStretch();
 
-  const QList<QWidget *> tabOrder{login->lineEdit(),          first->lineEdit(),
-                                  last->lineEdit(),           password->lineEdit(),
-                                  repeat->lineEdit(),         office->lineEdit(),
-                                  m_roleSelection->button(0), m_roleSelection->button(1),
-                                  submit};
+  const QList<QWidget *> tabOrder{
+      login->lineEdit(),          first->lineEdit(),          last->lineEdit(),
+      password->lineEdit(),       repeat->lineEdit(),         office->lineEdit(),
+      m_roleSelection->button(0), m_roleSelection->button(1), submit};
   for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
   auto *scroll = new QScrollArea(this);
@@ -159,7 +159,8 @@ void RegisterUser::handleFormSubmission() {
   };
   if (text("password") != text("passwordRepeat")) {
     showWarningDialog(
-        this, QStringLiteral("Παρακαλώ είσαγετε τον ίδιο κωδικό και στα 2 πεδία και προσπαθήστε ξανά"),
+        this,
+        QStringLiteral("Παρακαλώ είσαγετε τον ίδιο κωδικό και στα 2 πεδία και προσπαθήστε ξανά"),
         QStringLiteral("Οι κωδικοί πρόσβασης είναι διαφορετικοί."));
     return;
   }
@@ -228,7 +229,8 @@ void RegisterUser::handleOfficeSelection() {
   }
   multiSelectDialog(this, QStringLiteral("Επιλέξτε γραφείο"), offices,
                     [this](const std::optional<QString> &office) {
-                      if (office) m_fields[QStringLiteral("office")].textController->setText(*office);
+                      if (office)
+                        m_fields[QStringLiteral("office")].textController->setText(*office);
                     });
 }
 
