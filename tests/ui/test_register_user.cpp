@@ -131,6 +131,13 @@ class TestRegisterUser : public QObject {
     QCOMPARE(form->field(u"userFirstName"_s)->lineEdit()->placeholderText(),
              u"Πληκτρολογήστε εδώ"_s);
     QVERIFY(fixture.screenshot(u"register_user_empty"_s));
+    // The window's size right after login: the whole form and its button fit.
+    fixture.window().resize(1650, 1000);
+    QTRY_VERIFY(form->findChild<QAbstractButton *>(u"submitButton"_s)
+                    ->visibleRegion()
+                    .boundingRect()
+                    .height() == form->findChild<QAbstractButton *>(u"submitButton"_s)->height());
+    QVERIFY(fixture.screenshot(u"register_user_empty_large"_s));
   }
 
   // Enter hands the focus on: login name, first name, last name, password,
