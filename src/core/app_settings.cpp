@@ -15,6 +15,13 @@ QString text(const QSettings &settings, const QString &key, const QString &fallb
                            : value.toString();
   return read.isEmpty() ? fallback : read;
 }
+
+// A positive whole number of milliseconds at `key`, or `fallback`.
+int milliseconds(const QSettings &settings, const QString &key, int fallback) {
+  bool isNumber = false;
+  const int value = settings.value(key).toInt(&isNumber);
+  return isNumber && value > 0 ? value : fallback;
+}
 }  // namespace
 
 AppSettings AppSettings::load(const QString &path) {
@@ -27,9 +34,10 @@ AppSettings AppSettings::load(const QString &path) {
       text(settings, QStringLiteral("versionDocumentAddress"), loaded.versionDocumentAddress);
   loaded.updateArchiveAddress =
       text(settings, QStringLiteral("updateArchiveAddress"), loaded.updateArchiveAddress);
-  bool isNumber = false;
-  const int timeout = settings.value(QStringLiteral("requestTimeoutMs")).toInt(&isNumber);
-  if (isNumber && timeout > 0) loaded.requestTimeoutMs = timeout;
+  loaded.requestTimeoutMs = milliseconds(settings, QStringLiteral("requestTimeoutMs"),
+                                         loaded.requestTimeoutMs);
+  loaded.requestDeadlineMs = milliseconds(settings, QStringLiteral("requestDeadlineMs"),
+                                          loaded.requestDeadlineMs);
   return loaded;
 }
 

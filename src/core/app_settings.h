@@ -11,6 +11,9 @@ struct AppSettings {
   QString updateArchiveAddress = QStringLiteral("http://localhost:5000/release/Release.zip");
   // A request fails as timed out when no data moves for this long.
   int requestTimeoutMs = 60000;
+  // A request fails as timed out when it lasts longer than this in all,
+  // however steadily data moves.
+  int requestDeadlineMs = 120000;
 
   // Reads the INI file at `path`; missing keys keep their defaults.
   static AppSettings load(const QString &path);

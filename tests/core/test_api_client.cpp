@@ -119,6 +119,10 @@ class TestApiClient : public QObject {
   void transportTexts_data();
   void transportTexts();
 
+  void plausibleTokens_data();
+  void plausibleTokens();
+  void loggableServerText_data();
+  void loggableServerText();
   void noTokenFailsAndSendsNothing_data();
   void noTokenFailsAndSendsNothing();
   void invalidBodyFailsAndSendsNothing();
@@ -489,17 +493,77 @@ void TestApiClient::transportTexts() {
   QCOMPARE(record->result.error, expected);
 }
 
+void TestApiClient::plausibleTokens_data() {
+  QTest::addColumn<QString>("token");
+  QTest::addColumn<bool>("plausible");
+
+  QTest::newRow("jwt") << u"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl"_s << true;
+  QTest::newRow("base64 with padding") << u"ab+/cd=="_s << true;
+  QTest::newRow("hex") << u"9f86d081884c7d659a2feaa0c55ad015"_s << true;
+  QTest::newRow("one character") << u"x"_s << true;
+  QTest::newRow("longest") << QString(ApiClient::maxTokenLength, u'a') << true;
+  QTest::newRow("one too long") << QString(ApiClient::maxTokenLength + 1, u'a') << false;
+  QTest::newRow("empty") << QString() << false;
+  QTest::newRow("space inside") << u"abc def"_s << false;
+  QTest::newRow("leading space") << u" abc"_s << false;
+  QTest::newRow("line break") << u"abc\nAuthorization: x"_s << false;
+  QTest::newRow("carriage return") << u"abc\r"_s << false;
+  QTest::newRow("tab") << u"a\tb"_s << false;
+  QTest::newRow("nul") << QString(u"ab"_s + QChar(0) + u"c"_s) << false;
+  QTest::newRow("delete") << u"ab\x7f"_s << false;
+  QTest::newRow("greek") << u"τοκεν"_s << false;
+  QTest::newRow("latin-1") << u"caf\u00e9"_s << false;
+}
+
+void TestApiClient::plausibleTokens() {
+  QFETCH(QString, token);
+  QFETCH(bool, plausible);
+  QCOMPARE(ApiClient::isPlausibleToken(token), plausible);
+}
+
+void TestApiClient::loggableServerText_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("logged");
+
+  const qsizetype max = ApiClient::maxLoggedLength;
+  QTest::newRow("short") << u"database is locked"_s << u"database is locked"_s;
+  QTest::newRow("greek") << u"σφάλμα βάσης"_s << u"σφάλμα βάσης"_s;
+  QTest::newRow("empty") << QString() << QString();
+  QTest::newRow("exactly the limit") << QString(max, u'x') << QString(max, u'x');
+  QTest::newRow("one over") << QString(max + 1, u'x')
+                            << QString(max, u'x') + u"… (%1 characters in all)"_s.arg(max + 1);
+  QTest::newRow("megabytes") << QString(8 << 20, u'y')
+                             << QString(max, u'y') + u"… (%1 characters in all)"_s.arg(8 << 20);
+  // A server cannot forge further log lines.
+  QTest::newRow("line breaks") << u"a\nLogin failed: b\r\nc"_s << u"a Login failed: b  c"_s;
+  QTest::newRow("escape and unicode line separator")
+      << u"a\x1b[2Jb\u2028c"_s << u"a [2Jb c"_s;
+}
+
+void TestApiClient::loggableServerText() {
+  QFETCH(QString, text);
+  QFETCH(QString, logged);
+  QCOMPARE(ApiClient::loggable(text), logged);
+}
+
 void TestApiClient::noTokenFailsAndSendsNothing_data() {
   QTest::addColumn<RequestSpec>("spec");
-  QTest::newRow("plain") << plainGet;
-  QTest::newRow("mapped") << mappedPost;
+  QTest::addColumn<QString>("token");
+  QTest::newRow("plain") << plainGet << QString();
+  QTest::newRow("mapped") << mappedPost << QString();
+  // A token that no header can carry is as good as none.
+  QTest::newRow("plain, header injection") << plainGet << u"abc\r\nX-Admin: 1"_s;
+  QTest::newRow("mapped, a space") << mappedPost << u"abc def"_s;
+  QTest::newRow("plain, too long") << plainGet << QString(ApiClient::maxTokenLength + 1, u'a');
 }
 
 void TestApiClient::noTokenFailsAndSendsNothing() {
   QFETCH(RequestSpec, spec);
+  QFETCH(QString, token);
 
   Harness harness;
   harness.session = GlobalVars();
+  harness.session.token = token;
   const auto record = harness.send(spec);
   QCOMPARE(record->calls, 0);
   QTRY_COMPARE(record->calls, 1);

@@ -15,6 +15,7 @@ void compareSettings(const AppSettings &actual, const AppSettings &expected) {
   QCOMPARE(actual.versionDocumentAddress, expected.versionDocumentAddress);
   QCOMPARE(actual.updateArchiveAddress, expected.updateArchiveAddress);
   QCOMPARE(actual.requestTimeoutMs, expected.requestTimeoutMs);
+  QCOMPARE(actual.requestDeadlineMs, expected.requestDeadlineMs);
 }
 }  // namespace
 
@@ -48,6 +49,8 @@ void TestAppSettings::defaultsWorkWithoutInternet() {
   QCOMPARE(defaults.serverAddress, u"localhost:5000"_s);
   QCOMPARE(defaults.connectivityProbeHost, u"localhost"_s);
   QCOMPARE(defaults.requestTimeoutMs, 60000);
+  // The whole exchange may last longer than one pause without data.
+  QVERIFY(defaults.requestDeadlineMs > defaults.requestTimeoutMs);
 }
 
 void TestAppSettings::missingFileKeepsDefaults() {
@@ -61,7 +64,8 @@ void TestAppSettings::readsEveryKey() {
       "connectivityProbeHost=example.org\n"
       "versionDocumentAddress=http://updates.example.org/Εκδόσεις/version.json\n"
       "updateArchiveAddress=http://updates.example.org/Release.zip\n"
-      "requestTimeoutMs=2500\n"_s.toUtf8());
+      "requestTimeoutMs=2500\n"
+      "requestDeadlineMs=9000\n"_s.toUtf8());
   QVERIFY(!path.isEmpty());
 
   AppSettings expected;
@@ -70,6 +74,7 @@ void TestAppSettings::readsEveryKey() {
   expected.versionDocumentAddress = u"http://updates.example.org/Εκδόσεις/version.json"_s;
   expected.updateArchiveAddress = u"http://updates.example.org/Release.zip"_s;
   expected.requestTimeoutMs = 2500;
+  expected.requestDeadlineMs = 9000;
   compareSettings(AppSettings::load(path), expected);
 }
 
@@ -93,6 +98,8 @@ void TestAppSettings::partialFile_data() {
       << QByteArray("requestTimeoutMs=soon\n") << address << timeout;
   QTest::newRow("other keys ignored")
       << QByteArray("colour=blue\nrequestTimeoutMs=1234\n") << address << 1234;
+  QTest::newRow("zero deadline keeps its default")
+      << QByteArray("requestDeadlineMs=0\nrequestTimeoutMs=700\n") << address << 700;
   QTest::newRow("comment and CRLF")
       << QByteArray("; local server\r\nserverAddress = 192.168.1.20:5000\r\n")
       << u"192.168.1.20:5000"_s << timeout;

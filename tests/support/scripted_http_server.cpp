@@ -4,6 +4,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QTimer>
+#include <memory>
+
+namespace {
+QByteArray head(int status, const ScriptedHttpServer::Headers &headers, qint64 contentLength) {
+  QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " Scripted\r\n";
+  for (const auto &[name, value] : headers) head += name + ": " + value + "\r\n";
+  if (contentLength >= 0) head += "Content-Length: " + QByteArray::number(contentLength) + "\r\n";
+  head += "Connection: close\r\n\r\n";
+  return head;
+}
+}  // namespace
 
 ScriptedHttpServer::Response ScriptedHttpServer::Response::json(int status,
                                                                 const QJsonValue &value) {
@@ -37,6 +49,31 @@ ScriptedHttpServer::Response ScriptedHttpServer::Response::neverAnswer() {
 ScriptedHttpServer::Response ScriptedHttpServer::Response::closeWithoutReply() {
   Response response;
   response.action = Action::CloseWithoutReply;
+  return response;
+}
+
+ScriptedHttpServer::Response ScriptedHttpServer::Response::redirect(int status,
+                                                                    const QByteArray &location) {
+  Response response = text(status, R"({"jwt_token":"redirected-token","code":"success"})",
+                           "application/json; charset=utf-8");
+  response.headers.append({"Location", location});
+  return response;
+}
+
+ScriptedHttpServer::Response ScriptedHttpServer::Response::endless(qint64 declaredLength) {
+  Response response;
+  response.action = Action::Endless;
+  response.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+  response.body = QByteArray(64 * 1024, ' ');
+  response.declaredLength = declaredLength;
+  return response;
+}
+
+ScriptedHttpServer::Response ScriptedHttpServer::Response::trickle(const QByteArray &body,
+                                                                   int intervalMs) {
+  Response response = text(200, body, "application/json; charset=utf-8");
+  response.action = Action::Trickle;
+  response.intervalMs = intervalMs;
   return response;
 }
 
@@ -85,6 +122,7 @@ QString ScriptedHttpServer::refusingAddress() {
 
 void ScriptedHttpServer::onNewConnection() {
   while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    ++m_connections;
     m_buffers.insert(socket, {});
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -151,12 +189,39 @@ void ScriptedHttpServer::reply(QTcpSocket *socket, const Response &response) {
       socket->disconnectFromHost();
       return;
     case Response::Action::Reply:
-      break;
+      socket->write(head(response.status, response.headers, response.body.size()) + response.body);
+      socket->disconnectFromHost();  // closes once everything is written
+      return;
+    case Response::Action::Endless: {
+      socket->write(head(response.status, response.headers, response.declaredLength) + "[");
+      // Keep a few pieces queued; more whenever they drain, until the client closes.
+      const QByteArray piece = response.body;
+      connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket, piece] {
+        if (socket->bytesToWrite() < 2 * piece.size()) stream(socket, piece);
+      });
+      for (int i = 0; i < 4; ++i) stream(socket, piece);
+      return;
+    }
+    case Response::Action::Trickle: {
+      socket->write(head(response.status, response.headers, response.body.size()));
+      auto *timer = new QTimer(socket);
+      auto next = std::make_shared<qsizetype>(0);
+      connect(timer, &QTimer::timeout, socket, [this, socket, timer, next, body = response.body] {
+        if (*next >= body.size()) {
+          timer->stop();
+          socket->disconnectFromHost();
+          return;
+        }
+        stream(socket, body.mid((*next)++, 1));
+      });
+      timer->start(response.intervalMs);
+      return;
+    }
   }
-  QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Scripted\r\n";
-  for (const auto &[name, value] : response.headers) head += name + ": " + value + "\r\n";
-  head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-  head += "Connection: close\r\n\r\n";
-  socket->write(head + response.body);
-  socket->disconnectFromHost();  // closes once everything is written
+}
+
+void ScriptedHttpServer::stream(QTcpSocket *socket, const QByteArray &piece) {
+  if (socket->state() != QAbstractSocket::ConnectedState) return;
+  socket->write(piece);
+  m_streamedBytes += piece.size();
 }

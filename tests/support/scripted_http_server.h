@@ -23,20 +23,30 @@ class ScriptedHttpServer : public QObject {
 
   struct Response {
     enum class Action {
-      Reply,             // send status, headers and body, then close
-      NeverAnswer,       // keep the connection open and say nothing (see answerHeld)
-      CloseWithoutReply  // close the connection at once
+      Reply,              // send status, headers and body, then close
+      NeverAnswer,        // keep the connection open and say nothing (see answerHeld)
+      CloseWithoutReply,  // close the connection at once
+      Endless,            // send status and headers, then `body` over and over until the
+                          // client closes; Content-Length only when `declaredLength` >= 0
+      Trickle             // send status and headers, then `body` one byte per `intervalMs`
     };
     Action action = Action::Reply;
     int status = 200;
     Headers headers;  // besides Content-Length and Connection, which are always sent
     QByteArray body;
+    qint64 declaredLength = -1;  // Endless: the Content-Length it claims, if any
+    int intervalMs = 0;          // Trickle: the pause before each byte
 
     static Response json(int status, const QJsonValue &value);
     static Response text(int status, const QByteArray &body,
                          const QByteArray &contentType = "text/plain; charset=utf-8");
     static Response neverAnswer();
     static Response closeWithoutReply();
+    // A redirect to `location` with a small JSON body.
+    static Response redirect(int status, const QByteArray &location);
+    // A JSON-looking body that never ends (64 KiB pieces of spaces after "[").
+    static Response endless(qint64 declaredLength = -1);
+    static Response trickle(const QByteArray &body, int intervalMs);
   };
 
   struct Request {
@@ -66,6 +76,10 @@ class ScriptedHttpServer : public QObject {
   bool answerHeld(const Response &response);
 
   const QList<Request> &requests() const { return m_requests; }
+  // Body bytes handed to the sockets by Endless and Trickle replies so far.
+  qint64 streamedBytes() const { return m_streamedBytes; }
+  // Connections accepted so far.
+  int connectionCount() const { return m_connections; }
 
   // "127.0.0.1:PORT" where nothing listens, so connections are refused.
   static QString refusingAddress();
@@ -76,7 +90,8 @@ class ScriptedHttpServer : public QObject {
  private:
   void onNewConnection();
   void onReadyRead(QTcpSocket *socket);
-  static void reply(QTcpSocket *socket, const Response &response);
+  void reply(QTcpSocket *socket, const Response &response);
+  void stream(QTcpSocket *socket, const QByteArray &piece);
 
   QTcpServer m_server;
   QList<Response> m_queue;
@@ -84,4 +99,6 @@ class ScriptedHttpServer : public QObject {
   QList<Request> m_requests;
   QHash<QTcpSocket *, QByteArray> m_buffers;  // bytes received and not yet parsed
   QList<QPointer<QTcpSocket>> m_held;         // left without an answer, oldest first
+  qint64 m_streamedBytes = 0;
+  int m_connections = 0;
 };

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 
 ApiResult ApiResult::success(QJsonValue value, int status) {
@@ -79,7 +80,9 @@ void ApiClient::send(const RequestSpec &spec, const GlobalVars &session, const R
       context, [this, spec, token = session.token, body, guard = QPointer<QObject>(context),
                 done = std::move(done)](std::optional<QString> offline) mutable {
         if (offline) return done(ApiResult::failure(*offline));
-        if (token.isEmpty() || !body.isValid()) return done(ApiResult::failure(spec.failureText));
+        if (!isPlausibleToken(token) || !body.isValid()) {
+          return done(ApiResult::failure(spec.failureText));
+        }
         exchange(spec.method, urlFor(spec.path), authorisedHeaders(token), body.json(), guard,
                  [spec, done = std::move(done)](const RawReply &reply) {
                    done(interpret(spec, reply));
@@ -87,14 +90,44 @@ void ApiClient::send(const RequestSpec &spec, const GlobalVars &session, const R
       });
 }
 
+ExchangeLimits ApiClient::limits(qint64 maxReplyBytes) const {
+  ExchangeLimits limits;
+  limits.transferTimeoutMs = m_settings.requestTimeoutMs;
+  limits.deadlineMs = m_settings.requestDeadlineMs;
+  limits.maxReplyBytes = maxReplyBytes;
+  return limits;
+}
+
 void ApiClient::exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
-                         const QByteArray &body, QObject *context, RawCallback done) {
+                         const QByteArray &body, QObject *context, RawCallback done,
+                         qint64 maxReplyBytes) {
   Q_ASSERT(context);
-  m_transport->exchange(method, url, headers, body, m_settings.requestTimeoutMs, context,
+  m_transport->exchange(method, url, headers, body, limits(maxReplyBytes), context,
                         [self = QPointer<ApiClient>(this), done = std::move(done)](
                             const RawReply &reply) {
                           if (self) done(reply);
                         });
+}
+
+bool ApiClient::isPlausibleToken(const QString &token) {
+  if (token.isEmpty() || token.size() > maxTokenLength) return false;
+  return std::all_of(token.begin(), token.end(),
+                     [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+}
+
+QString ApiClient::loggable(const QString &serverText) {
+  QString line = serverText.left(maxLoggedLength);
+  // One line per message, whatever the server put in its text.
+  for (QChar &c : line) {
+    if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+        c == QChar::ParagraphSeparator) {
+      c = QLatin1Char(' ');
+    }
+  }
+  if (serverText.size() > maxLoggedLength) {
+    line += QStringLiteral("… (%1 characters in all)").arg(serverText.size());
+  }
+  return line;
 }
 
 HeaderList ApiClient::loginHeaders() {

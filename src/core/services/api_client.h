@@ -89,17 +89,32 @@ class ApiClient : public QObject {
                                std::function<void(std::optional<QString> error)> done);
 
   // A request of the tables: connectivity check, authorised headers (fails
-  // with failureText when the session has no token), optional JSON body,
+  // with failureText when the session has no plausible token), optional JSON body,
   // status test and decoding by `spec.pattern`. The token is read when the
   // call is made.
   void send(const RequestSpec &spec, const GlobalVars &session, const RequestBody &body,
             QObject *context, ApiCallback done);
 
   // One exchange without interpretation, for requests with rules of their
-  // own (login, file download). Sets the transfer timeout. `method` is
-  // "GET", "POST" or any other verb; GET sends no body.
+  // own (login, file download), bounded by limits(maxReplyBytes). `method`
+  // is "GET", "POST" or any other verb; GET sends no body.
   void exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
-                const QByteArray &body, QObject *context, RawCallback done);
+                const QByteArray &body, QObject *context, RawCallback done,
+                qint64 maxReplyBytes = ReplyLimits::maxJsonReplyBytes);
+
+  // The settings' timeout and deadline with a reply limit.
+  ExchangeLimits limits(qint64 maxReplyBytes = ReplyLimits::maxJsonReplyBytes) const;
+
+  // Whether `token` can be a session token: not empty, at most
+  // maxTokenLength characters, and only the visible ASCII characters that a
+  // header can carry after "Bearer " (no spaces, controls or other scripts).
+  static bool isPlausibleToken(const QString &token);
+  static constexpr qsizetype maxTokenLength = 4096;
+
+  // A server's text as it may be written to the diagnostic output: at most
+  // maxLoggedLength characters, on one line, with what was cut said.
+  static QString loggable(const QString &serverText);
+  static constexpr qsizetype maxLoggedLength = 300;
 
   // Header sets.
   static HeaderList loginHeaders();

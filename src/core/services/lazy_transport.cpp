@@ -43,10 +43,10 @@ void LazyTransport::lookupHost(const QString &host, QObject *context,
 }
 
 void LazyTransport::exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
-                             const QByteArray &body, int transferTimeoutMs, QObject *context,
+                             const QByteArray &body, const ExchangeLimits &limits, QObject *context,
                              RawCallback done) {
   if (load())
-    return m_transport->exchange(method, url, headers, body, transferTimeoutMs, context,
+    return m_transport->exchange(method, url, headers, body, limits, context,
                                  std::move(done));
   RawReply reply;
   reply.failed = true;

@@ -23,7 +23,7 @@ class LazyTransport final : public Transport {
   void lookupHost(const QString &host, QObject *context,
                   std::function<void(bool found)> done) override;
   void exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
-                const QByteArray &body, int transferTimeoutMs, QObject *context,
+                const QByteArray &body, const ExchangeLimits &limits, QObject *context,
                 RawCallback done) override;
 
   // Loads the module now if it is not loaded yet; false when it cannot be.

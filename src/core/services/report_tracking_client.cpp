@@ -23,7 +23,7 @@ ApiResult loginFailure(const QString &text, bool refused, bool timedOut, int sta
     return ApiResult::failure(Messages::connectionTimedOut, status);
   }
   // Only the failure text: never the request, whose body holds the password.
-  qWarning().noquote() << "Login failed:" << text;
+  qWarning().noquote() << "Login failed:" << ApiClient::loggable(text);
   return ApiResult::failure(Messages::loginUnknown, status);
 }
 
@@ -49,6 +49,12 @@ ApiResult loginOutcome(const RawReply &reply, GlobalVars &session) {
     return loginFailure(QStringLiteral("login reply has no jwt_token text"), false, false,
                         reply.status);
   }
+  // Every later request carries the token in a header: one that cannot be a
+  // token is no login.
+  if (!ApiClient::isPlausibleToken(token.toString())) {
+    return loginFailure(QStringLiteral("login reply's jwt_token is not a plausible token"), false,
+                        false, reply.status);
+  }
   session.token = token.toString();
   return ApiResult::success(*decoded, reply.status);
 }
@@ -70,7 +76,8 @@ void ReportTrackingClient::doLogin(GlobalVars &session, const QString &userName,
                       ApiClient::loginHeaders(), body.json(), guard,
                       [&session, done = std::move(done)](const RawReply &reply) {
                         done(loginOutcome(reply, session));
-                      });
+                      },
+                      ReplyLimits::maxLoginReplyBytes);
       });
 }
 

@@ -9,11 +9,35 @@
 
 class QObject;
 
+// Bounds on what a server may send back. A reply beyond them fails the
+// exchange rather than growing without end in memory or on disk.
+namespace ReplyLimits {
+// Any reply read into memory (JSON): far above the largest list the server
+// sends, far below what would strain the machine.
+inline constexpr qint64 maxJsonReplyBytes = 32LL * 1024 * 1024;
+// The login reply holds a token and two short texts.
+inline constexpr qint64 maxLoginReplyBytes = 64LL * 1024;
+// A file downloaded to disk (update archive, receipt).
+inline constexpr qint64 maxDownloadBytes = 1024LL * 1024 * 1024;
+}  // namespace ReplyLimits
+
+// The bounds of one exchange.
+struct ExchangeLimits {
+  // Fails as timed out when no data moves for this long.
+  int transferTimeoutMs = 60000;
+  // Fails as timed out when the whole exchange takes longer, however steadily
+  // data moves: a reply trickled a byte at a time cannot hold it open.
+  int deadlineMs = 120000;
+  // Fails as too large when the reply body (declared or received) is longer.
+  qint64 maxReplyBytes = ReplyLimits::maxJsonReplyBytes;
+};
+
 // What came back from the transport, before any request pattern reads it.
 struct RawReply {
   bool failed = false;    // the exchange broke down: see transportFailed()
   bool refused = false;   // the server refused the connection
-  bool timedOut = false;  // the transfer timeout expired
+  bool timedOut = false;  // the transfer timeout or the deadline expired
+  bool tooLarge = false;  // the body would have exceeded its limit; it is dropped
   QString errorText;      // the transport's own text when something went wrong
   int status = 0;         // HTTP status, 0 when none arrived
   QByteArray body;
@@ -39,9 +63,10 @@ class Transport {
                           std::function<void(bool found)> done) = 0;
 
   // One exchange: `method` is "GET", "POST" or any other verb (GET sends no
-  // body); a transfer without progress for `transferTimeoutMs` fails as
-  // timed out. Each exchange has a connection of its own, closed afterwards.
+  // body), bounded by `limits`. Each exchange has a connection of its own,
+  // closed afterwards. Redirects are never followed: a 3xx reply comes back
+  // as it is, and nothing is sent to the address it names.
   virtual void exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
-                        const QByteArray &body, int transferTimeoutMs, QObject *context,
+                        const QByteArray &body, const ExchangeLimits &limits, QObject *context,
                         RawCallback done) = 0;
 };

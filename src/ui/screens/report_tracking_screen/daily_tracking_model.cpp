@@ -13,9 +13,18 @@ DailyTrackingModel::DailyTrackingModel(QString userName, QString office, QObject
     : QAbstractTableModel(parent), m_userName(std::move(userName)), m_office(std::move(office)) {}
 
 void DailyTrackingModel::setRows(const QJsonArray &rows) {
-  beginResetModel();
-  m_rows = rows;
-  endResetModel();
+  // Rows are removed and inserted below the entry row, never reset, so the
+  // entry row's editors (and what is typed in them) stay.
+  if (!m_rows.isEmpty()) {
+    beginRemoveRows({}, 1, int(m_rows.size()));
+    m_rows = QJsonArray();
+    endRemoveRows();
+  }
+  if (!rows.isEmpty()) {
+    beginInsertRows({}, 1, int(rows.size()));
+    m_rows = rows;
+    endInsertRows();
+  }
 }
 
 int DailyTrackingModel::rowCount(const QModelIndex &parent) const {

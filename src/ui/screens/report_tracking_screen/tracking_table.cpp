@@ -15,6 +15,31 @@ constexpr int kFilterSize = 24;
 
 bool TrackingDelegate::click(const QModelIndex &, const QRect &, const QPoint &) { return false; }
 
+namespace {
+QPixmap checkBoxPixmap(Qt::CheckState state) {
+  const char16_t glyph = state == Qt::Checked            ? MaterialIcon::checkBox
+                         : state == Qt::PartiallyChecked ? MaterialIcon::indeterminateCheckBox
+                                                         : MaterialIcon::checkBoxOutlineBlank;
+  return materialPixmap(glyph, state == Qt::Unchecked ? Theme::secondaryText : Theme::primary,
+                        kCheckSize);
+}
+}  // namespace
+
+void SelectionDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const {
+  const auto state = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
+  const QRect box(option.rect.center().x() - kCheckSize / 2 + 1,
+                  option.rect.center().y() - kCheckSize / 2 + 1, kCheckSize, kCheckSize);
+  painter->drawPixmap(box, checkBoxPixmap(state));
+}
+
+bool SelectionDelegate::click(const QModelIndex &index, const QRect &, const QPoint &) {
+  auto *model = const_cast<QAbstractItemModel *>(index.model());
+  const bool selected = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  model->setData(index, selected ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+  return true;
+}
+
 TrackingHeader::TrackingHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
   setSectionsClickable(true);
   setHighlightSections(false);
@@ -64,13 +89,7 @@ void TrackingHeader::paintSection(QPainter *painter, const QRect &rect, int logi
   const QString title = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
   painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, title);
   if (logicalIndex == m_checkSection && m_checkState) {
-    const Qt::CheckState state = m_checkState();
-    const char16_t glyph = state == Qt::Checked            ? MaterialIcon::checkBox
-                           : state == Qt::PartiallyChecked ? MaterialIcon::indeterminateCheckBox
-                                                           : MaterialIcon::checkBoxOutlineBlank;
-    const QColor color = state == Qt::Unchecked ? Theme::secondaryText : Theme::primary;
-    painter->drawPixmap(checkBoxRect(logicalIndex).translated(0, 0),
-                        materialPixmap(glyph, color, kCheckSize));
+    painter->drawPixmap(checkBoxRect(logicalIndex), checkBoxPixmap(m_checkState()));
   }
   if (logicalIndex == m_filterSection) {
     QRect icon = filterRect(logicalIndex);
@@ -118,8 +137,7 @@ TrackingTableView::TrackingTableView(QWidget *parent)
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   verticalScrollBar()->setSingleStep(25);
-  setStyleSheet(QStringLiteral("QTableView { background: white; border: none; }"
-                               "QTableView::item { border-bottom: 1px solid rgba(0,0,0,18); }"));
+  setStyleSheet(QStringLiteral("QTableView { background: white; border: none; }"));
 }
 
 void TrackingTableView::setColumnWidths(const QList<int> &widths) {
@@ -137,9 +155,23 @@ void TrackingTableView::mouseReleaseEvent(QMouseEvent *event) {
   if (event->button() == Qt::LeftButton && pressed.isValid()) dispatchClick(pressed);
 }
 
+void TrackingTableView::paintEvent(QPaintEvent *event) {
+  QTableView::paintEvent(event);
+  // A thin line under every visible row, whatever its cells draw.
+  if (!model()) return;
+  QPainter painter(viewport());
+  painter.setPen(QColor(0, 0, 0, 20));
+  const int rows = model()->rowCount();
+  const int height = viewport()->height();
+  const int width = qMin(viewport()->width(), horizontalHeader()->length() - horizontalOffset());
+  for (int row = qMax(0, rowAt(0)); row >= 0 && row < rows; ++row) {
+    const int bottom = rowViewportPosition(row) + rowHeight(row) - 1;
+    if (bottom > height + rowHeight(row)) break;
+    painter.drawLine(0, bottom, width, bottom);
+  }
+}
+
 void TrackingTableView::dispatchClick(const QModelIndex &index) {
-  // A check box cell was already toggled by the delegate's own event handling.
-  if (index.flags() & Qt::ItemIsUserCheckable) return;
   auto *delegate = qobject_cast<TrackingDelegate *>(itemDelegateForColumn(index.column()));
   if (delegate && delegate->click(index, visualRect(index), m_releasePos)) return;
   if (index.flags() & Qt::ItemIsEditable) {

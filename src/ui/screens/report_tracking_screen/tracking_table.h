@@ -29,6 +29,22 @@ class TrackingDelegate : public QStyledItemDelegate {
   virtual bool click(const QModelIndex &index, const QRect &cell, const QPoint &pos);
 };
 
+// The selection column: a check box in the middle of the cell, drawn like
+// the heading's; a click anywhere in the cell toggles it.
+class SelectionDelegate : public TrackingDelegate {
+  Q_OBJECT
+
+ public:
+  using TrackingDelegate::TrackingDelegate;
+  void paint(QPainter *painter, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override;
+  bool editorEvent(QEvent *, QAbstractItemModel *, const QStyleOptionViewItem &,
+                   const QModelIndex &) override {
+    return false;
+  }
+  bool click(const QModelIndex &index, const QRect &cell, const QPoint &pos) override;
+};
+
 // The heading of a tracking table: bold titles, optionally a check box that
 // selects every row and a filter button beside a title.
 class TrackingHeader : public QHeaderView {
@@ -81,6 +97,7 @@ class TrackingTableView : public QTableView {
  protected:
   void mousePressEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
+  void paintEvent(QPaintEvent *event) override;
 
  private:
   void dispatchClick(const QModelIndex &index);

@@ -1,0 +1,207 @@
+#include "support/scripted_http_server.h"
+#include "tracking_harness.h"
+#include "ui/screens/report_tracking_screen/add_new_row.h"
+#include "ui/screens/report_tracking_screen/daily_report_tracking.h"
+#include "ui/screens/report_tracking_screen/daily_tracking_model.h"
+#include "ui/screens/report_tracking_screen/tracking_table.h"
+#include "ui/templates/text_controller.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Response = ScriptedHttpServer::Response;
+
+QJsonObject dailyRow(const QString &number, const QString &notes) {
+  return QJsonObject{{QStringLiteral("protocol_number"), number},
+                     {QStringLiteral("username"), QStringLiteral("nikos")},
+                     {QStringLiteral("office"), QStringLiteral("Σάμος")},
+                     {QStringLiteral("date"), QStringLiteral("02/03/2026")},
+                     {QStringLiteral("notes"), notes}};
+}
+
+QJsonObject dataReply(const QJsonArray &rows) {
+  return QJsonObject{{QStringLiteral("data"), rows}};
+}
+
+const QString kFormatMessage = QStringLiteral(
+    "Ο αριθμός πρωτοκόλλου πρέπει να αποτελείται από είτε από (17 αριθμητικούς χαρακτήρες) είτε "
+    "από (16 χαρακτήρες όπου οι 2 πρώτοι είναι \"rq\").\nΟ αριθμός πρωτοκόλλου που δώθηκε έχει "
+    "πλήθος χαρακτήρων: ");
+
+}  // namespace
+
+class TestDailyReportTracking : public QObject {
+  Q_OBJECT
+
+ private:
+  QToolButton *button(DailyReportTracking *page, const char *name) {
+    return page->findChild<QToolButton *>(QLatin1String(name));
+  }
+
+ private Q_SLOTS:
+  void initTestCase() { Theme::apply(*qApp); }
+
+  void nothingIsRequestedBeforeTheFetchButton() {
+    ScriptedHttpServer server;
+    TrackingHarness harness(server.address());
+    auto *page = harness.show(new DailyReportTracking(harness.context));
+    QVERIFY(page);
+    QCOMPARE(page->model()->rowCount(), 1);  // the entry row
+    QVERIFY(page->findChild<AddNewProtocolNumber *>());
+    QTRY_VERIFY(page->findChild<AddNewProtocolNumber *>()->hasFocus());
+    QCOMPARE(button(page, "fetchButton")->toolTip(), QStringLiteral("Λήψη δεδομένων"));
+    // Not an administrator: no export button.
+    QVERIFY(!button(page, "exportButton"));
+    QTest::qWait(50);
+    QVERIFY(server.requests().isEmpty());
+    QVERIFY(harness.save("daily_empty.png"));
+  }
+
+  void failedLoadShowsFailedViewAndFetchRetries() {
+    ScriptedHttpServer server;
+    server.enqueue(Response::neverAnswer());
+    TrackingHarness harness(server.address());
+    harness.globalVars.isAdmin = true;
+    auto *page = harness.show(new DailyReportTracking(harness.context));
+    QVERIFY(button(page, "exportButton"));
+    button(page, "fetchButton")->click();
+    QCOMPARE(page->loadState(), DailyReportTracking::LoadState::Loading);
+    QCOMPARE(button(page, "fetchButton")->toolTip(), QStringLiteral("Ανανέωση"));
+    // While loading: the loading view only, no buttons.
+    QVERIFY(!page->findChild<QWidget *>(QStringLiteral("floatingButtons"))->isVisible());
+    QTRY_COMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().at(0).path, QByteArray("/api/corvane/get/daily_tracking"));
+    QVERIFY(harness.save("daily_loading.png"));
+    QVERIFY(server.answerHeld(Response::json(500, QJsonObject{})));
+    QTRY_COMPARE(page->loadState(), DailyReportTracking::LoadState::Failed);
+    QVERIFY(page->findChild<QWidget *>(QStringLiteral("failedView"))->isVisible());
+    QVERIFY(page->findChild<QWidget *>(QStringLiteral("floatingButtons"))->isVisible());
+    QVERIFY(harness.save("daily_failed.png"));
+
+    QJsonArray rows;
+    for (int i = 0; i < 40; ++i)
+      rows.append(dailyRow(QStringLiteral("1234567890123%1").arg(4000 + i),
+                           i % 3 ? QString() : QStringLiteral("Σημείωση για τον φάκελο αριθμός %1 με αρκετό κείμενο").arg(i)));
+    server.enqueue(Response::json(200, dataReply(rows)));
+    button(page, "fetchButton")->click();
+    QTRY_COMPARE(page->loadState(), DailyReportTracking::LoadState::Done);
+    QCOMPARE(page->model()->rowCount(), 41);
+    QCOMPARE(page->model()->index(1, DailyTrackingModel::Number).data(TrackingRole::ProtocolNumber).toString(),
+             QStringLiteral("12345678901234000"));
+    QVERIFY(harness.save("daily_loaded.png"));
+  }
+
+  void wrongNumberGivesFormatErrorWithCount_data() {
+    QTest::addColumn<QString>("number");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("9 digits") << QStringLiteral("123456789");
+    QTest::newRow("16 digits") << QStringLiteral("1234567890123456");
+    QTest::newRow("space counts") << QStringLiteral(" 12345678");
+  }
+  void wrongNumberGivesFormatErrorWithCount() {
+    QFETCH(QString, number);
+    ScriptedHttpServer server;
+    TrackingHarness harness(server.address());
+    auto *page = harness.show(new DailyReportTracking(harness.context));
+    page->newNumberText()->setText(number);
+    page->newNotesText()->setText(QStringLiteral("κάτι"));
+    page->findChild<QToolButton *>(QStringLiteral("submitNewRowButton"))->click();
+    QCOMPARE(harness.topText("dialogTitle"), QStringLiteral("Λανθασμένος Αρ. πρωτοκόλλου"));
+    QCOMPARE(harness.topText("dialogMessage"), kFormatMessage + QString::number(number.size()));
+    QCOMPARE(page->newNumberText()->text(), number);
+    QCOMPARE(page->newNotesText()->text(), QStringLiteral("κάτι"));
+    QTest::qWait(50);
+    QVERIFY(server.requests().isEmpty());
+  }
+
+  // What the page makes of each reply to a submission.
+  void submissionOutcomes_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("success") << 200 << QJsonObject{{u"code"_s, u"success"_s}}
+                             << QStringLiteral("Επιτυχής καταχώρηση!")
+                             << QStringLiteral("Ο αριθμός πρωτοκόλου \"RQ12345678901234\" καταχωρήθηκε επιτυχώς")
+                             << true;
+    QTest::newRow("nothing changed")
+        << 200 << QJsonObject{{u"code"_s, u"success"_s}, {u"description"_s, u"nothing changed"_s}}
+        << QStringLiteral("Η καταχώρηση αυτή υπάρχει ήδη") << QStringLiteral("Δεν έγινε καμία αλλαγή")
+        << false;
+    QTest::newRow("code error") << 200 << QJsonObject{{u"code"_s, u"error"_s}}
+                                << QStringLiteral("Αποτυχία καταχώρισης")
+                                << QStringLiteral("Η καταχώρηση του αριθμού πρωτοκόλου \"RQ12345678901234\" δεν ήταν επιτυχής.\n")
+                                << false;
+    QTest::newRow("status 500") << 500 << QJsonObject{}
+                                << QStringLiteral("Αποτυχία καταχώρισης")
+                                << QStringLiteral("Η καταχώρηση του αριθμού πρωτοκόλου \"RQ12345678901234\" δεν ήταν επιτυχής.\nΆγνωστο σφάλμα 001")
+                                << false;
+  }
+  void submissionOutcomes() {
+    QFETCH(int, status);
+    QFETCH(QJsonObject, reply);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(bool, cleared);
+    ScriptedHttpServer server;
+    server.enqueue(Response::json(status, reply));
+    TrackingHarness harness(server.address());
+    auto *page = harness.show(new DailyReportTracking(harness.context));
+    auto *entry = page->findChild<AddNewProtocolNumber *>();
+    entry->setFocus();
+    QTest::keyClicks(entry, QStringLiteral("RQ12345678901234"));
+    page->newNotesText()->setText(QStringLiteral("σημ"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    QTRY_COMPARE(harness.topText("dialogTitle"), title);
+    QCOMPARE(harness.topText("dialogMessage"), message);
+    QCOMPARE(ModalOverlay::openOverlays(&harness.window).size(), 1);  // loading dialog closed
+    QCOMPARE(server.requests().size(), 1);
+    const QJsonObject sent = QJsonDocument::fromJson(server.requests().at(0).body).object();
+    QCOMPARE(sent.value(QStringLiteral("protocol_number")).toString(), QStringLiteral("RQ12345678901234"));
+    QCOMPARE(sent.value(QStringLiteral("username")).toString(), QStringLiteral("maria"));
+    QCOMPARE(sent.value(QStringLiteral("office")).toString(), QStringLiteral("Χίος"));
+    QCOMPARE(sent.value(QStringLiteral("notes")).toString(), QStringLiteral("σημ"));
+    QCOMPARE(sent.value(QStringLiteral("date")).toString(),
+             QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    QCOMPARE(page->newNumberText()->text().isEmpty(), cleared);
+    QCOMPARE(page->newNotesText()->text().isEmpty(), cleared);
+  }
+
+  void entryRefusesAnEighteenthCharacter() {
+    ScriptedHttpServer server;
+    TrackingHarness harness(server.address());
+    auto *page = harness.show(new DailyReportTracking(harness.context));
+    auto *entry = page->findChild<AddNewProtocolNumber *>();
+    entry->setFocus();
+    QTest::keyClicks(entry, QStringLiteral("123456789012345678"));
+    QCOMPARE(page->newNumberText()->text(), QStringLiteral("12345678901234567"));
+  }
+
+  void historyFailureShowsTwoDialogs() {
+    ScriptedHttpServer server;
+    server.enqueue(Response::json(500, QJsonObject{}));
+    TrackingHarness harness(server.address());
+    auto *page = harness.show(new DailyReportTracking(harness.context));
+    page->handleShowHistory(QStringLiteral("12345678901234567"));
+    QTRY_COMPARE(ModalOverlay::openOverlays(&harness.window).size(), 2);
+    QCOMPARE(harness.topText("dialogMessage"), QStringLiteral("Κάτι πήγε στραβά"));
+    QCOMPARE(harness.topText("dialogTitle"), QStringLiteral("Αποτυχία λήψης ιστορικού"));
+    QVERIFY(harness.pressOk());
+    QTRY_COMPARE(harness.topText("dialogMessage"), QStringLiteral("Άγνωστο σφάλμα 003"));
+    QCOMPARE(harness.topText("dialogTitle"), QStringLiteral("Αποτυχία λήψης ιστορικού"));
+    const QJsonObject sent = QJsonDocument::fromJson(server.requests().at(0).body).object();
+    QCOMPARE(sent, (QJsonObject{{QStringLiteral("protocol_number"), QStringLiteral("12345678901234567")}}));
+  }
+};
+
+QTEST_MAIN(TestDailyReportTracking)
+#include "test_daily_report_tracking.moc"
