@@ -112,11 +112,12 @@ class TestServerSecurity : public QObject {
     return reply.status == 200 ? reply.json.value("jwt_token", std::string()) : std::string();
   }
 
-  // A token issued one lifetime and a second ago, so it expired a second ago.
+  // A token issued one lifetime and a second ago, so it expired a second
+  // ago. Issued by the store itself: a login would cost a password check.
   std::string expiredToken() {
     const std::int64_t now = nowSeconds_;
     nowSeconds_ = now - std::chrono::seconds(kTokenLifetime).count() - 1;
-    const std::string token = loginToken("clerk");
+    const std::string token = tokens_->issue("clerk");
     nowSeconds_ = now;
     return token;
   }
@@ -291,16 +292,15 @@ class TestServerSecurity : public QObject {
 
     auto others = listUsers(*database_);
     const JsonReply registered = adminPost("/api/auth/register", {{"username", username},
-                                                                   {"password", text},
-                                                                   {"confirm_password", text},
-                                                                   {"name", text},
-                                                                   {"surname", text},
-                                                                   {"office", text},
-                                                                   {"role", "user"}});
+                                                                  {"password", text},
+                                                                  {"confirm_password", text},
+                                                                  {"name", text},
+                                                                  {"surname", text},
+                                                                  {"office", text},
+                                                                  {"role", "user"}});
     QCOMPARE(registered.status, 201);
 
-    const JsonReply listed =
-        send(*client_, "GET", "/api/get/users", {}, bearer(rootToken_));
+    const JsonReply listed = send(*client_, "GET", "/api/get/users", {}, bearer(rootToken_));
     QCOMPARE(listed.status, 200);
     const nlohmann::json &rows = listed.json.at("data");
     QCOMPARE(rows.size(), others.size() + 1);
@@ -327,11 +327,15 @@ class TestServerSecurity : public QObject {
     const auto after = listUsers(*database_);
     QCOMPARE(after.size(), others.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
-      QCOMPARE(after[i].role, after[i].username == username ? std::string(kRoleDeleted)
-                                                            : others[i].role);
+      QCOMPARE(after[i].role,
+               after[i].username == username ? std::string(kRoleDeleted) : others[i].role);
       QCOMPARE(after[i].passwordHash, others[i].passwordHash);
     }
-    QCOMPARE(login(*client_, username, text).status, 401);
+    // Deleted: the session of that login no longer works.
+    QCOMPARE(send(*client_, "GET", "/api/get/users", {},
+                  bearer(signedIn.json.at("jwt_token").get<std::string>()))
+                 .status,
+             401);
 
     QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/corvane-written-by-a-name")));
