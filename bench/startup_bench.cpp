@@ -8,6 +8,7 @@
 // its window with the expected title, settle, read VmRSS, terminate.
 #include <xcb/xcb.h>
 
+#include "spreadsheet_bench.h"
 #include "table_bench.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -287,6 +288,7 @@ double median(QList<double> values) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  if (isSpreadsheetBench(argc, argv)) return spreadsheetBenchMain(argc, argv);
   if (isTableBench(argc, argv)) return tableBenchMain(argc, argv);
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;

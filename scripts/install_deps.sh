@@ -11,11 +11,17 @@ build_pkgs=(
   libfontconfig-dev fonts-roboto fonts-material-design-icons-iconfont python3-fonttools
 )
 test_pkgs=(xvfb xauth xdotool x11-utils dbus-daemon)
+# Spreadsheet engine: --fuzz for scripts/build_fuzzer.sh, --bench for the import
+# and export benches (openpyxl as the peer, LibreOffice to make the large files).
+fuzz_pkgs=(clang-14 libclang-rt-14-dev)
+bench_pkgs=(python3-openpyxl libreoffice-calc-nogui)
 # The server's deployment test and load step.
 test_pkgs+=(nginx-light openssl curl wrk)
 
 want=("${build_pkgs[@]}")
 [[ ${1:-} == --test ]] && want+=("${test_pkgs[@]}")
+[[ ${1:-} == --fuzz ]] && want+=("${fuzz_pkgs[@]}")
+[[ ${1:-} == --bench ]] && want+=("${bench_pkgs[@]}")
 
 missing=()
 for p in "${want[@]}"; do
