@@ -8,6 +8,7 @@
 // its window with the expected title, settle, read VmRSS, terminate.
 #include <xcb/xcb.h>
 
+#include "spreadsheet_bench.h"
 #include "table_bench.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -290,6 +291,7 @@ int updateBench(int argc, char *argv[]);  // update_bench.cpp
 
 int main(int argc, char *argv[]) {
   if (argc > 1 && std::strcmp(argv[1], "update") == 0) return updateBench(argc - 1, argv + 1);
+  if (isSpreadsheetBench(argc, argv)) return spreadsheetBenchMain(argc, argv);
   if (isTableBench(argc, argv)) return tableBenchMain(argc, argv);
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;

@@ -11,6 +11,10 @@ build_pkgs=(
   libfontconfig-dev fonts-roboto fonts-material-design-icons-iconfont python3-fonttools
 )
 test_pkgs=(xvfb xauth xdotool x11-utils dbus-daemon)
+# Spreadsheet engine: --fuzz for scripts/build_fuzzer.sh, --bench for the import
+# and export benches (openpyxl as the peer, LibreOffice to make the large files).
+fuzz_pkgs=(clang-14 libclang-rt-14-dev)
+bench_pkgs=(python3-openpyxl libreoffice-calc-nogui)
 # The server's deployment test and load step.
 test_pkgs+=(nginx-light openssl curl wrk)
 # The update tests' local HTTPS publisher, the update bench's baseline, and the
@@ -19,6 +23,8 @@ test_pkgs+=(python3 openssl curl unzip dpkg-dev)
 
 want=("${build_pkgs[@]}")
 [[ ${1:-} == --test ]] && want+=("${test_pkgs[@]}")
+[[ ${1:-} == --fuzz ]] && want+=("${fuzz_pkgs[@]}")
+[[ ${1:-} == --bench ]] && want+=("${bench_pkgs[@]}")
 
 missing=()
 for p in "${want[@]}"; do
