@@ -1,5 +1,6 @@
 #include "ui/app_shell.h"
 
+#include "ui/app_icon.h"
 #include "ui/screens/home.h"
 #include "ui/screens/login.h"
 
@@ -27,6 +28,8 @@ void AppShell::start() {
   m_window.resize(startSize);
   centreOnScreen(m_window);
   m_window.setWindowTitle(QStringLiteral("Corvane"));
+  // For every window of the program, dialogs included.
+  QGuiApplication::setWindowIcon(appIcon());
   m_window.show();
 }
 
