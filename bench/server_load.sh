@@ -3,7 +3,9 @@
 #   1. wrk against an unknown path (the baseline: no handler work at all),
 #   2. wrk against an authenticated cheap endpoint (GET /api/get/users as admin),
 #   3. wrk against logins (each one an Argon2id check),
-#   4. one normal request while 50 slow clients trickle their requests in,
+#   4. a login from another address while one address floods logins, against
+#      the same login alone,
+#   5. one normal request while 50 slow clients trickle their requests in,
 #      against the same request with no slow clients (the baseline).
 # Prints requests per second, p99 latency and the server's peak memory for
 # each step. Needs wrk, curl and python3.
@@ -74,6 +76,28 @@ import sys
 base, users, login = (float(x) for x in sys.argv[1:])
 print(f"ratios to the baseline: authenticated endpoint {users / base:.2f}, login {login / base:.6f}")
 EOF
+
+# A login from another machine (127.0.0.2) while one machine floods logins
+# with 32 connections; against the same login with no flood.
+time_login() {
+  curl -s -o /dev/null -w '%{http_code} %{time_total}\n' --interface 127.0.0.2 \
+    -X POST "$base/api/auth/login" -H 'Content-Type: application/json' -d "$login_body"
+}
+read -r alone_code alone_time < <(time_login)
+reset_peak
+wrk -d "${seconds}s" -t2 -c32 -s "$work/login.lua" "$base/api/auth/login" >"$work/flood.txt" 2>&1 &
+flood_pid=$!
+sleep 2
+flood_times=()
+for _ in 1 2 3; do
+  read -r code time < <(time_login)
+  flood_times+=("$code/${time}s")
+  sleep 1
+done
+wait "$flood_pid"
+flood_busy=$(awk '/Non-2xx or 3xx responses/ {print $5}' "$work/flood.txt")
+echo "login from another address, alone:        $alone_code/${alone_time}s"
+echo "login from another address, beside flood: ${flood_times[*]} (flood: $(awk '/Requests\/sec/ {print $2}' "$work/flood.txt") req/s, ${flood_busy:-0} refused busy; server peak $(peak_mib) MiB)"
 
 # A normal request beside 50 connections that each send one more byte of
 # their request head every 500 ms, so no read ever times out.

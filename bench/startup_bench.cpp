@@ -7,6 +7,9 @@
 // the ratios: start the process, wait for the X server to report the mapping of
 // its window with the expected title, settle, read VmRSS, terminate.
 #include <xcb/xcb.h>
+
+#include "spreadsheet_bench.h"
+#include "table_bench.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -285,6 +288,8 @@ double median(QList<double> values) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  if (isSpreadsheetBench(argc, argv)) return spreadsheetBenchMain(argc, argv);
+  if (isTableBench(argc, argv)) return tableBenchMain(argc, argv);
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build and run Corvane; with --test,
-# also the extras the test suite needs; with --fonts, the tools that cut the
+# also the extras the test suite needs (--fuzz and --bench: see below); with --fonts, the tools that cut the
 # embedded fonts again (scripts/subset_fonts.sh; not needed for a build, the
 # cut fonts are kept in data/fonts); with --icon, the SVG renderer that
 # scripts/render_icon.sh uses. Installs only what is missing.
@@ -15,6 +15,10 @@ build_pkgs=(
   libfontconfig-dev
 )
 test_pkgs=(xvfb xauth xdotool x11-utils dbus-daemon)
+# Spreadsheet engine: --fuzz for scripts/build_fuzzer.sh, --bench for the import
+# and export benches (openpyxl as the peer, LibreOffice to make the large files).
+fuzz_pkgs=(clang-14 libclang-rt-14-dev)
+bench_pkgs=(python3-openpyxl libreoffice-calc-nogui)
 # The server's deployment test and load step.
 test_pkgs+=(nginx-light openssl curl wrk)
 # python3-munkres first: it satisfies fonttools' "scipy | munkres", so apt
@@ -29,8 +33,10 @@ for arg in "$@"; do
     --test) want+=("${test_pkgs[@]}") ;;
     --fonts) want+=("${font_pkgs[@]}") ;;
     --icon) want+=("${icon_pkgs[@]}") ;;
+    --fuzz) want+=("${fuzz_pkgs[@]}") ;;
+    --bench) want+=("${bench_pkgs[@]}") ;;
     --list) list_only=true ;;
-    *) echo "usage: $0 [--test] [--fonts] [--icon] [--list]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--test] [--fuzz] [--bench] [--fonts] [--icon] [--list]" >&2; exit 2 ;;
   esac
 done
 

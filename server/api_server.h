@@ -26,7 +26,9 @@ struct ConnectionLimits {
   std::size_t maxConnections = 512;
   std::size_t maxConnectionsPerAddress = 64;
   std::size_t maxRequestsPerConnection = 100;
-  std::size_t handlerThreads = 8;
+  // Enough that logins waiting for a password check (at most 12, see
+  // LoginThrottlePolicy) leave threads for every other request.
+  std::size_t handlerThreads = 16;
   // On stop, requests inside a handler get this long to finish.
   std::chrono::milliseconds stopGrace{1000};
   // Behind a reverse proxy on this machine: a request from a loopback peer

@@ -34,6 +34,24 @@ void LoginThrottle::recordSuccess(const std::string &account) {
   accounts_.erase(account);
 }
 
+bool LoginThrottle::tryEnter(const std::string &address) {
+  std::lock_guard lock(mutex_);
+  if (underWayTotal_ >= policy_.maxConcurrent) return false;
+  int &count = underWay_[address];
+  if (count >= policy_.maxConcurrentPerAddress) return false;
+  ++count;
+  ++underWayTotal_;
+  return true;
+}
+
+void LoginThrottle::leave(const std::string &address) {
+  std::lock_guard lock(mutex_);
+  const auto found = underWay_.find(address);
+  if (found == underWay_.end()) return;
+  --underWayTotal_;
+  if (--found->second <= 0) underWay_.erase(found);
+}
+
 LoginThrottle::Clock::time_point LoginThrottle::blockedUntil(Entries &entries, const Rule &rule,
                                                              const std::string &key,
                                                              Clock::time_point now) {

@@ -26,6 +26,11 @@ struct LoginThrottlePolicy {
   // An office shares one address, so its allowance is larger.
   LoginThrottleRule perAddress{30, std::chrono::seconds(1), std::chrono::seconds(900),
                                std::chrono::seconds(900)};
+  // Logins being checked at the same time, from one address and in all;
+  // more are refused at once rather than queued behind the password checks,
+  // which would hold the handler threads that every other request needs.
+  int maxConcurrentPerAddress = 8;
+  int maxConcurrent = 12;
   // Bound on remembered accounts and addresses each; the least recently
   // failed are forgotten first.
   std::size_t maxEntries = 10000;
@@ -51,6 +56,12 @@ class LoginThrottle {
   // own, so one known password does not reset the guessing of others.
   void recordSuccess(const std::string &account);
 
+  // Counts a login from address as under way; false (nothing counted) when
+  // maxConcurrentPerAddress from there, or maxConcurrent in all, are
+  // already. Each true needs one leave().
+  bool tryEnter(const std::string &address);
+  void leave(const std::string &address);
+
  private:
   struct Entry {
     int failures = 0;
@@ -69,6 +80,8 @@ class LoginThrottle {
   std::mutex mutex_;
   Entries accounts_;
   Entries addresses_;
+  std::map<std::string, int> underWay_;
+  int underWayTotal_ = 0;
 };
 
 }  // namespace corvane::server

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -23,19 +24,33 @@ class HashSlots {
  public:
   HashSlots() : free_(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))) {}
 
+  // Waiters are served in the order they came, so a flood of logins cannot
+  // keep one waiting indefinitely.
   void acquire() {
     using namespace std::chrono_literals;
     const auto giveUp = std::chrono::steady_clock::now() + 20s;
     std::unique_lock lock(mutex_);
-    while (free_ == 0) {
+    const std::uint64_t ticket = nextTicket_++;
+    waiting_.push_back(ticket);
+    const auto leave = [&] {
+      waiting_.erase(std::find(waiting_.begin(), waiting_.end(), ticket));
+      turn_.notify_all();
+    };
+    while (free_ == 0 || waiting_.front() != ticket) {
       // Nobody would read the answer of a client that has gone.
-      if (clientHasGone()) throw HttpError(503, "request abandoned");
+      if (clientHasGone()) {
+        leave();
+        throw HttpError(503, "request abandoned");
+      }
       if (std::chrono::steady_clock::now() >= giveUp) {
+        leave();
         throw HttpError(503, "server busy; try again shortly.");
       }
-      freed_.wait_for(lock, 100ms);
+      turn_.wait_for(lock, 100ms);
     }
+    waiting_.pop_front();
     --free_;
+    if (free_ > 0 && !waiting_.empty()) turn_.notify_all();
   }
 
   void release() {
@@ -43,13 +58,15 @@ class HashSlots {
       std::lock_guard lock(mutex_);
       ++free_;
     }
-    freed_.notify_one();
+    turn_.notify_all();
   }
 
  private:
   std::mutex mutex_;
-  std::condition_variable freed_;
+  std::condition_variable turn_;
   int free_;
+  std::uint64_t nextTicket_ = 0;
+  std::deque<std::uint64_t> waiting_;
 };
 
 HashSlots &hashSlots() {

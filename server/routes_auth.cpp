@@ -14,6 +14,7 @@ namespace {
 // The client shows its own message for exactly this text.
 constexpr const char *kWrongCredentials = "wrong username or password.";
 constexpr const char *kThrottled = "too many failed login attempts; try again later.";
+constexpr const char *kBusy = "server busy; try again shortly.";
 
 void login(const httplib::Request &request, httplib::Response &response, ServerContext &context,
            LoginThrottle &throttle) {
@@ -28,6 +29,17 @@ void login(const httplib::Request &request, httplib::Response &response, ServerC
     response.set_header("Retry-After", std::to_string(wait.count()));
     return;
   }
+  // One address cannot fill the queue of password checks for everyone.
+  if (!throttle.tryEnter(request.remote_addr)) {
+    replyError(response, 503, kBusy);
+    response.set_header("Retry-After", "1");
+    return;
+  }
+  struct Leave {
+    LoginThrottle &throttle;
+    const std::string &address;
+    ~Leave() { throttle.leave(address); }
+  } const leave{throttle, request.remote_addr};
 
   const std::optional<User> user = findUser(context.database, username);
   // Every refusal costs one password check and gets the same answer, so the

@@ -26,6 +26,11 @@ void TestErrorCodes::lookup_data() {
       << u"Κάτι πήγε στραβά.\nΣιγουρευτείτε ότι ο χρήστης δεν υπάρχει ήδη και προσπαθήστε ξανά"_s;
   QTest::newRow("admin only") << u"action allowed only for admin"_s
                               << u"Μόνο ένας διαχειριστής μπορεί να εκτέλεσει αυτή την ενέργεια"_s;
+  QTest::newRow("login throttled")
+      << u"too many failed login attempts; try again later."_s
+      << u"Πολλές αποτυχημένες προσπάθειες σύνδεσης. Δοκιμάστε ξανά σε λίγο."_s;
+  QTest::newRow("server busy") << u"server busy; try again shortly."_s
+                               << u"Ο διακομιστής είναι απασχολημένος. Δοκιμάστε ξανά σε λίγο."_s;
 
   QTest::newRow("capital letter") << u"Wrong username or password."_s << QString();
   QTest::newRow("no full stop") << u"wrong username or password"_s << QString();

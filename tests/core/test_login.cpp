@@ -172,6 +172,8 @@ void TestLogin::failingReplies_data() {
   QTest::newRow("throttled") << described(429,
                                           u"too many failed login attempts; try again later."_s)
                              << tooManyFailures;
+  QTest::newRow("server busy") << described(503, u"server busy; try again shortly."_s)
+                               << u"Ο διακομιστής είναι απασχολημένος. Δοκιμάστε ξανά σε λίγο."_s;
   QTest::newRow("other table row") << described(403, u"action allowed only for admin"_s)
                                    << *errorDescription(u"action allowed only for admin"_s);
   QTest::newRow("case differs") << described(401, u"Wrong username or password."_s)

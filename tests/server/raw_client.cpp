@@ -30,9 +30,17 @@ std::string RawReply::description() const {
 
 RawClient::~RawClient() { close(); }
 
-bool RawClient::connectTo(int port) {
+bool RawClient::connectTo(int port, const char *source) {
   close();
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd_ >= 0 && source) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (inet_pton(AF_INET, source, &local.sin_addr) != 1 ||
+        ::bind(fd_, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
+      return false;
+    }
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));

@@ -26,7 +26,9 @@ class RawClient {
   RawClient(const RawClient &) = delete;
   RawClient &operator=(const RawClient &) = delete;
 
-  bool connectTo(int port);
+  // Connects to the loopback server; from source (another loopback address
+  // such as 127.0.0.2) when given, to act as a second machine.
+  bool connectTo(int port, const char *source = nullptr);
   // Writes all of bytes; false when the server has closed or reset.
   bool send(const QByteArray &bytes);
   // Reads the next reply (head and Content-Length body), waiting at most

@@ -249,6 +249,30 @@ class TestRequestGuards : public QObject {
     QCOMPARE(throttle.retryAfter("bob", "10.0.0.1"), 5s);
   }
 
+  void loginsUnderWayCappedPerAddress() {
+    LoginThrottle::Policy policy;
+    policy.maxConcurrentPerAddress = 2;
+    policy.maxConcurrent = 4;
+    LoginThrottle throttle(policy);
+    QVERIFY(throttle.tryEnter("10.0.0.1"));
+    QVERIFY(throttle.tryEnter("10.0.0.1"));
+    QVERIFY(!throttle.tryEnter("10.0.0.1"));
+    QVERIFY(throttle.tryEnter("10.0.0.2"));
+    throttle.leave("10.0.0.1");
+    QVERIFY(throttle.tryEnter("10.0.0.1"));
+    QVERIFY(!throttle.tryEnter("10.0.0.1"));
+    // A refused attempt counted nothing: two leaves free both places.
+    throttle.leave("10.0.0.1");
+    throttle.leave("10.0.0.1");
+    QVERIFY(throttle.tryEnter("10.0.0.1"));
+    QVERIFY(throttle.tryEnter("10.0.0.1"));
+    // Four in all: a third address finds no place, until one leaves.
+    QVERIFY(throttle.tryEnter("10.0.0.2"));
+    QVERIFY(!throttle.tryEnter("10.0.0.3"));
+    throttle.leave("10.0.0.2");
+    QVERIFY(throttle.tryEnter("10.0.0.3"));
+  }
+
   void throttleMemoryBounded() {
     LoginThrottle::Clock::time_point now{};
     LoginThrottle::Policy policy;

@@ -215,6 +215,49 @@ class TestServerHostileClients : public QObject {
     QCOMPARE(slow.stillOpen(), 50);
   }
 
+  void loginFloodFromOneAddressLeavesOthersServed() {
+    // Twenty machines' worth of logins from one address, all with the right
+    // password, for as long as the other machine's login takes.
+    std::atomic<bool> stop{false};
+    std::atomic<int> busy{0};
+    std::atomic<int> served{0};
+    std::vector<std::thread> flood;
+    struct Join {
+      std::atomic<bool> &stop;
+      std::vector<std::thread> &threads;
+      ~Join() {
+        stop = true;
+        for (auto &thread : threads) thread.join();
+      }
+    } const join{stop, flood};
+    for (int i = 0; i < 20; ++i) {
+      flood.emplace_back([&] {
+        while (!stop) {
+          RawClient client;
+          if (!client.connectTo(server_.port()) ||
+              !client.send(loginRequest(loginBody("admin", adminPassword_)))) {
+            continue;
+          }
+          const RawReply reply = client.readReply();
+          if (reply.status == 503 && reply.description() == "server busy; try again shortly." &&
+              reply.header("Retry-After") == "1") {
+            ++busy;
+          } else if (reply.status == 200) {
+            ++served;
+          }
+        }
+      });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(busy > 0 && served > 0, 30000);
+    RawClient other;
+    const bool connected = other.connectTo(server_.port(), "127.0.0.2") &&
+                           other.send(loginRequest(loginBody("admin", adminPassword_)));
+    const RawReply reply = other.readReply();
+    QVERIFY(connected);
+    // Refused only to the flooding address; the other got its turn.
+    QCOMPARE(reply.status, 200);
+  }
+
   void stopsPromptlyBesideSlowClients() {
     ServerProcess server;
     QVERIFY2(server.start(freshDatabasePath()), qPrintable(server.error()));

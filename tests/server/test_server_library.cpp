@@ -315,6 +315,33 @@ class TestServerLibrary : public QObject {
     QCOMPARE(parsed.options.tokenLifetime.count(), lifetime);
   }
 
+  void behindProxyOption_data() {
+    QTest::addColumn<std::vector<std::string>>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("behindProxy");
+    QTest::newRow("absent") << std::vector<std::string>{"--database", "d"} << true << false;
+    QTest::newRow("given") << std::vector<std::string>{"--behind-proxy", "--database", "d"}
+                           << true << true;
+    QTest::newRow("twice") << std::vector<std::string>{"--database", "d", "--behind-proxy",
+                                                       "--behind-proxy"}
+                           << false << false;
+    QTest::newRow("with a value")
+        << std::vector<std::string>{"--database", "d", "--behind-proxy=yes"} << false << false;
+    QTest::newRow("with add-user")
+        << std::vector<std::string>{"--database", "d", "--behind-proxy", "add-user", "m",
+                                    "--name", "n", "--surname", "s", "--office", "o", "--role",
+                                    "user"}
+        << false << false;
+  }
+  void behindProxyOption() {
+    QFETCH(std::vector<std::string>, arguments);
+    QFETCH(bool, accepted);
+    QFETCH(bool, behindProxy);
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
+    QCOMPARE(parsed.error.empty(), accepted);
+    if (accepted) QCOMPARE(parsed.options.behindProxy, behindProxy);
+  }
+
   void commandLineAddUser() {
     const ParsedCommandLine parsed =
         parseCommandLine({"--database", "d.sqlite", "add-user", " maria ", "--name", "Μαρία",

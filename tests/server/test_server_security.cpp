@@ -291,16 +291,15 @@ class TestServerSecurity : public QObject {
 
     auto others = listUsers(*database_);
     const JsonReply registered = adminPost("/api/auth/register", {{"username", username},
-                                                                   {"password", text},
-                                                                   {"confirm_password", text},
-                                                                   {"name", text},
-                                                                   {"surname", text},
-                                                                   {"office", text},
-                                                                   {"role", "user"}});
+                                                                  {"password", text},
+                                                                  {"confirm_password", text},
+                                                                  {"name", text},
+                                                                  {"surname", text},
+                                                                  {"office", text},
+                                                                  {"role", "user"}});
     QCOMPARE(registered.status, 201);
 
-    const JsonReply listed =
-        send(*client_, "GET", "/api/get/users", {}, bearer(rootToken_));
+    const JsonReply listed = send(*client_, "GET", "/api/get/users", {}, bearer(rootToken_));
     QCOMPARE(listed.status, 200);
     const nlohmann::json &rows = listed.json.at("data");
     QCOMPARE(rows.size(), others.size() + 1);
@@ -327,8 +326,8 @@ class TestServerSecurity : public QObject {
     const auto after = listUsers(*database_);
     QCOMPARE(after.size(), others.size());
     for (std::size_t i = 0; i < after.size(); ++i) {
-      QCOMPARE(after[i].role, after[i].username == username ? std::string(kRoleDeleted)
-                                                            : others[i].role);
+      QCOMPARE(after[i].role,
+               after[i].username == username ? std::string(kRoleDeleted) : others[i].role);
       QCOMPARE(after[i].passwordHash, others[i].passwordHash);
     }
     QCOMPARE(login(*client_, username, text).status, 401);

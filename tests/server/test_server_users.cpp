@@ -24,9 +24,12 @@ namespace {
 const std::string kRegistrationProblem = "there was a problem with the registration.";
 
 nlohmann::json goodRegistration(const std::string &username, const std::string &role = "user") {
-  return {{"username", username},      {"password", "pw-" + username},
-          {"confirm_password", "pw-" + username}, {"name", "Όνομα"},
-          {"surname", "Επώνυμο"},      {"office", "Πάτρα"},
+  return {{"username", username},
+          {"password", "pw-" + username},
+          {"confirm_password", "pw-" + username},
+          {"name", "Όνομα"},
+          {"surname", "Επώνυμο"},
+          {"office", "Πάτρα"},
           {"role", role}};
 }
 
@@ -43,7 +46,8 @@ std::string cachedHash(const std::string &password) {
 class Fixture {
  public:
   Fixture() {
-    database_ = std::make_unique<Database>(dir_.filePath(QStringLiteral("users.sqlite")).toStdString());
+    database_ =
+        std::make_unique<Database>(dir_.filePath(QStringLiteral("users.sqlite")).toStdString());
     addUser("root", kRoleAdmin);
     addUser("clerk", kRoleUser);
     tokens_ = std::make_unique<TokenStore>(*database_, 60min);
@@ -127,8 +131,8 @@ class TestServerUsers : public QObject {
     const QByteArray problem = QByteArray::fromStdString(kRegistrationProblem);
     QTest::newRow("good user") << QByteArray("{}") << 201 << QByteArray();
     QTest::newRow("good admin") << QByteArray(R"({"role":"admin"})") << 201 << QByteArray();
-    QTest::newRow("passwords differ") << QByteArray(R"({"confirm_password":"pw-newbiE"})") << 400
-                                      << problem;
+    QTest::newRow("passwords differ")
+        << QByteArray(R"({"confirm_password":"pw-newbiE"})") << 400 << problem;
     QTest::newRow("existing name") << QByteArray(R"({"username":"clerk"})") << 409 << problem;
     QTest::newRow("deleted user's name") << QByteArray(R"({"username":"gone"})") << 409 << problem;
     QTest::newRow("role deleted") << QByteArray(R"({"role":"deleted"})") << 400 << problem;
@@ -137,14 +141,14 @@ class TestServerUsers : public QObject {
     QTest::newRow("empty password")
         << QByteArray(R"({"password":"","confirm_password":""})") << 400 << problem;
     QTest::newRow("empty office") << QByteArray(R"({"office":""})") << 400 << problem;
-    QTest::newRow("line break in username") << QByteArray(R"({"username":"new\nbie"})") << 400
-                                            << problem;
+    QTest::newRow("line break in username")
+        << QByteArray(R"({"username":"new\nbie"})") << 400 << problem;
     QTest::newRow("over-long name")
         << QByteArray(R"({"name":")" + QByteArray(201, 'n') + R"("})") << 400 << problem;
-    QTest::newRow("missing surname") << QByteArray(R"({"surname":null})") << 400
-                                     << QByteArray(R"(field "surname" is missing.)");
-    QTest::newRow("number as office") << QByteArray(R"({"office":7})") << 400
-                                      << QByteArray(R"(field "office" must be text.)");
+    QTest::newRow("missing surname")
+        << QByteArray(R"({"surname":null})") << 400 << QByteArray(R"(field "surname" is missing.)");
+    QTest::newRow("number as office")
+        << QByteArray(R"({"office":7})") << 400 << QByteArray(R"(field "office" must be text.)");
   }
   void registration() {
     QFETCH(QByteArray, change);
@@ -178,8 +182,8 @@ class TestServerUsers : public QObject {
 
   void onlyAdministratorsRegister() {
     Fixture server;
-    const JsonReply reply =
-        server.post("/api/auth/register", goodRegistration("newbie", "admin"), server.tokenOf("clerk"));
+    const JsonReply reply = server.post("/api/auth/register", goodRegistration("newbie", "admin"),
+                                        server.tokenOf("clerk"));
     QCOMPARE(reply.status, 403);
     QCOMPARE(reply.description(), "only the admin can register new users.");
     QCOMPARE(server.stored().size(), std::size_t(2));
@@ -194,8 +198,8 @@ class TestServerUsers : public QObject {
     QTest::newRow("oneself, another admin left") << QByteArray("root") << 201 << QByteArray();
     QTest::newRow("unknown") << QByteArray("nobody") << 404 << QByteArray("no such user.");
     QTest::newRow("already deleted") << QByteArray("gone") << 404 << QByteArray("no such user.");
-    QTest::newRow("name differs in case") << QByteArray("Clerk") << 404
-                                          << QByteArray("no such user.");
+    QTest::newRow("name differs in case")
+        << QByteArray("Clerk") << 404 << QByteArray("no such user.");
   }
   // A deleted user keeps its row, loses its sessions and cannot sign in;
   // nobody else changes.
@@ -236,8 +240,9 @@ class TestServerUsers : public QObject {
     server.addUser("second", kRoleAdmin);
     const std::string second = server.tokenOf("second");
     // The first deletion leaves root as the only administrator.
-    QCOMPARE(server.post("/api/auth/delete", {{"username", "second"}}, server.tokenOf("root")).status,
-             201);
+    QCOMPARE(
+        server.post("/api/auth/delete", {{"username", "second"}}, server.tokenOf("root")).status,
+        201);
     const JsonReply reply =
         server.post("/api/auth/delete", {{"username", "root"}}, server.tokenOf("root"));
     QCOMPARE(reply.status, 409);

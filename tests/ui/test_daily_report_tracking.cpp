@@ -1,4 +1,9 @@
+#include "core/spreadsheet/protocol_number_import.h"
+#include "support/reference_server.h"
 #include "support/scripted_http_server.h"
+#include "ui/screens/report_tracking_screen/daily_import_from_file_screen.h"
+#include "ui/screens/report_tracking_screen/daily_import_model.h"
+#include "ui/templates/file_picker_template.h"
 #include "tracking_harness.h"
 #include "ui/screens/report_tracking_screen/add_new_row.h"
 #include "ui/screens/report_tracking_screen/daily_report_tracking.h"
@@ -10,6 +15,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -200,6 +206,87 @@ class TestDailyReportTracking : public QObject {
     QCOMPARE(harness.topText("dialogTitle"), QStringLiteral("Αποτυχία λήψης ιστορικού"));
     const QJsonObject sent = QJsonDocument::fromJson(server.requests().at(0).body).object();
     QCOMPARE(sent, (QJsonObject{{QStringLiteral("protocol_number"), QStringLiteral("12345678901234567")}}));
+  }
+
+  // Add a number, list it, see its history, import a file and register it,
+  // then export everything as an administrator and read the file back.
+  void wholeDailyWorkflowOnTheReferenceServer() {
+    ReferenceServer server;
+    QVERIFY(server.addUser(QStringLiteral("maria"), QStringLiteral("pw maria"), QStringLiteral("Μαρία"),
+                           QStringLiteral("Νίκα"), QStringLiteral("Χίος"), QStringLiteral("user")));
+    QVERIFY(server.addUser(QStringLiteral("boss"), QStringLiteral("pw boss"), QStringLiteral("Ελένη"),
+                           QStringLiteral("Λάμπρου"), QStringLiteral("Σάμος"), QStringLiteral("admin")));
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    {
+      TrackingHarness harness(server.address());
+      QVERIFY(harness.login(QStringLiteral("maria"), QStringLiteral("pw maria")));
+      auto *page = harness.show(new DailyReportTracking(harness.context));
+
+      page->newNumberText()->setText(QStringLiteral("12345678901234567"));
+      page->newNotesText()->setText(QStringLiteral("φάκελος στο ράφι 3"));
+      page->findChild<QToolButton *>(QStringLiteral("submitNewRowButton"))->click();
+      QTRY_COMPARE_WITH_TIMEOUT(harness.topText("dialogTitle"), QStringLiteral("Επιτυχής καταχώρηση!"), 15000);
+      QVERIFY(harness.pressOk());
+      // The list is not reloaded by a submission.
+      QCOMPARE(page->model()->rowCount(), 1);
+
+      // The same row again: nothing changed.
+      page->newNumberText()->setText(QStringLiteral("12345678901234567"));
+      page->newNotesText()->setText(QStringLiteral("φάκελος στο ράφι 3"));
+      page->findChild<QToolButton *>(QStringLiteral("submitNewRowButton"))->click();
+      QTRY_COMPARE_WITH_TIMEOUT(harness.topText("dialogTitle"), QStringLiteral("Η καταχώρηση αυτή υπάρχει ήδη"), 15000);
+      QVERIFY(harness.pressOk());
+
+      button(page, "fetchButton")->click();
+      QTRY_COMPARE_WITH_TIMEOUT(page->loadState(), DailyReportTracking::LoadState::Done, 15000);
+      QCOMPARE(page->model()->rowCount(), 2);
+      QCOMPARE(page->model()->index(1, DailyTrackingModel::Notes).data(TrackingRole::Notes).toString(),
+               QStringLiteral("φάκελος στο ράφι 3"));
+
+      page->handleShowHistory(QStringLiteral("12345678901234567"));
+      QTRY_VERIFY_WITH_TIMEOUT(harness.top() && harness.top()->objectName() == u"historyDialog", 15000);
+      QCOMPARE(harness.top()->findChildren<QWidget *>(QStringLiteral("historyEntry")).size(), 1);
+      QVERIFY(harness.save("daily_history.png"));
+      harness.top()->findChild<QAbstractButton *>(QStringLiteral("closeButton"))->click();
+      QTRY_VERIFY(!harness.top());
+
+      // Import: the file's five numbers go to the server in one request.
+      FilePicker::setNextAnswer(QFINDTESTDATA("../fixtures/spreadsheets/lo_rules.ods"));
+      page->startImport();
+      DailyImportFromFileScreen *importPage = nullptr;
+      QTRY_VERIFY_WITH_TIMEOUT(importPage = harness.window.findChild<DailyImportFromFileScreen *>(), 20000);
+      QTRY_COMPARE(importPage->model()->rowCount(), 5);
+      importPage->findChild<QToolButton *>(QStringLiteral("completeImportButton"))->click();
+      QTRY_COMPARE_WITH_TIMEOUT(harness.topText("dialogTitle"), QStringLiteral("Επιτυχής καταχώρηση!"), 15000);
+      QCOMPARE(harness.topText("dialogMessage"), QString());
+      QVERIFY(harness.pressOk());
+      button(page, "fetchButton")->click();
+      // One row per number and day: the file's 12345678901234567 replaced the one typed.
+      QTRY_COMPARE_WITH_TIMEOUT(page->model()->rowCount(), 6, 15000);
+    }
+
+    TrackingHarness admin(server.address());
+    QVERIFY(admin.login(QStringLiteral("boss"), QStringLiteral("pw boss")));
+    auto *page = admin.show(new DailyReportTracking(admin.context));
+    const QString fileName = QDate::currentDate().toString(QStringLiteral("dd_MM_yyyy")) +
+                             QStringLiteral("_missing_protocol_numbers.xlsx");
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("assets/generated/") + fileName);
+    QFile::remove(path);
+    button(page, "exportButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(admin.top() && admin.top()->objectName() == u"showDownloadedFileDialog", 20000);
+    QCOMPARE(admin.top()->findChild<QWidget *>(QStringLiteral("pathField"))->toolTip(),
+             QDir::toNativeSeparators(path));
+    const ProtocolNumberImport back = importProtocolNumbers(path);
+    QCOMPARE(int(back.status), int(ProtocolNumberImport::Status::Imported));
+    QCOMPARE(back.entries.size(), 5);
+    QStringList numbers;
+    for (const ImportedEntry &entry : back.entries) {
+      numbers << entry.protocolNumber;
+      QCOMPARE(entry.notes, QStringLiteral("maria"));  // the second column is the user
+    }
+    QVERIFY(numbers.contains(QStringLiteral("12345678901234567")));
+    QVERIFY(numbers.contains(QStringLiteral("1234567 ")));
+    QFile::remove(path);
   }
 };
 

@@ -10,7 +10,9 @@
 #include "ui/templates/file_picker_template.h"
 #include "ui/theme.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -267,10 +269,17 @@ class TestImportFromFile : public QObject {
     QTRY_COMPARE(model->index(2, BoxTrackingModel::Date).data().toString(), today);
     QCOMPARE(model->index(0, BoxTrackingModel::Date).data().toString(), today);
     QCOMPARE(model->index(1, BoxTrackingModel::Date).data().toString(), QStringLiteral("Επιλέξτε ημ/νία"));
-    // An office chosen in the unselected row: all three.
-    QVERIFY(model->setData(model->index(1, BoxTrackingModel::To), QStringLiteral("Σάμος")));
+    // An office chosen from the list of the unselected row: all three.
+    click(model->index(1, BoxTrackingModel::To));
+    QComboBox *chooser = nullptr;
+    QTRY_VERIFY((chooser = table->findChild<QComboBox *>(QStringLiteral("officeChooser"))));
+    QCOMPARE(chooser->count(), 11);
+    QCOMPARE(chooser->currentText(), QStringLiteral("Αθήνα"));
+    QTRY_VERIFY(chooser->view()->isVisible());
+    chooser->view()->setCurrentIndex(chooser->model()->index(chooser->findText(QStringLiteral("Σάμος")), 0));
+    QTest::keyClick(chooser->view(), Qt::Key_Return);
     for (int row = 0; row < 3; ++row)
-      QCOMPARE(model->index(row, BoxTrackingModel::To).data().toString(), QStringLiteral("Σάμος"));
+      QTRY_COMPARE(model->index(row, BoxTrackingModel::To).data().toString(), QStringLiteral("Σάμος"));
     QVERIFY(!page->rows().hasUnsavedChanges());
     for (int row = 0; row < 3; ++row) QVERIFY(!page->rows().state(row).hasBeenEdited);
     QVERIFY(saveWindow("box_import.png"));

@@ -15,6 +15,8 @@ std::optional<QString> errorDescription(const QString &serverText) {
        QStringLiteral("Μόνο ένας διαχειριστής μπορεί να εκτέλεσει αυτή την ενέργεια")},
       {QStringLiteral("too many failed login attempts; try again later."),
        QStringLiteral("Πολλές αποτυχημένες προσπάθειες σύνδεσης. Δοκιμάστε ξανά σε λίγο.")},
+      {QStringLiteral("server busy; try again shortly."),
+       QStringLiteral("Ο διακομιστής είναι απασχολημένος. Δοκιμάστε ξανά σε λίγο.")},
   };
   const auto found = errors.constFind(serverText);
   if (found == errors.constEnd()) return std::nullopt;

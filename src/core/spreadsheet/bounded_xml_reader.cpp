@@ -20,7 +20,7 @@ bool BoundedXmlReader::feed() {
   m_chunk.resize(kChunkBytes);
   const qint64 got = m_device->read(m_chunk.data(), kChunkBytes);
   if (got <= 0) {
-    if (auto *entry = qobject_cast<ZipEntryDevice *>(m_device)) {
+    if (auto *entry = dynamic_cast<ZipEntryDevice *>(m_device)) {
       if (entry->limitExceeded()) fail(ReadFailure::TooLarge);
       if (entry->readFailed()) fail(ReadFailure::Damaged);
     } else if (got < 0) {

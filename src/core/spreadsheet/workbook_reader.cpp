@@ -97,7 +97,10 @@ std::unique_ptr<WorkbookReader> WorkbookReader::openFile(const QString &path,
       return nullptr;
   }
   file.close();
-  return openArchive(ZipArchive::openFile(path, limits, failure), limits, failure);
+  std::unique_ptr<ZipArchive> archive = ZipArchive::openFile(path, limits, failure);
+  // It starts like a zip, so a zip that cannot be opened is a broken one (a cut download, say).
+  if (!archive && *failure == ReadFailure::NotWorkbook) *failure = ReadFailure::Damaged;
+  return openArchive(std::move(archive), limits, failure);
 }
 
 std::unique_ptr<WorkbookReader> WorkbookReader::openData(const QByteArray &data,
@@ -121,7 +124,9 @@ std::unique_ptr<WorkbookReader> WorkbookReader::openData(const QByteArray &data,
       *failure = ReadFailure::NotWorkbook;
       return nullptr;
   }
-  return openArchive(ZipArchive::openData(data, limits, failure), limits, failure);
+  std::unique_ptr<ZipArchive> archive = ZipArchive::openData(data, limits, failure);
+  if (!archive && *failure == ReadFailure::NotWorkbook) *failure = ReadFailure::Damaged;
+  return openArchive(std::move(archive), limits, failure);
 }
 
 std::optional<QStringList> WorkbookReader::knownSheetNames() const {

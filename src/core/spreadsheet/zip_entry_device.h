@@ -8,8 +8,6 @@ struct zip_file;
 // bytes actually inflated and fails once they pass `maxBytes` or the
 // archive's shared `budget` runs out, whatever sizes the archive claims.
 class ZipEntryDevice : public QIODevice {
-  Q_OBJECT
-
  public:
   ZipEntryDevice(zip_file *file, qint64 maxBytes, qint64 *budget);
   ~ZipEntryDevice() override;
