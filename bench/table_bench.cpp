@@ -125,6 +125,9 @@ int tableBenchMain(int argc, char *argv[]) {
     timer.start();
     const QJsonDocument document = QJsonDocument::fromJson(reply);
     model->setRows(document.object().value(QStringLiteral("data")).toArray());
+    // The table grows to its place first (as the event loop would do before
+    // painting), so the first screen painted is a full one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     table->viewport()->repaint();
     showMs << timer.nsecsElapsed() / 1e6;
 
@@ -135,6 +138,7 @@ int tableBenchMain(int argc, char *argv[]) {
   }
   QApplication::processEvents();
   const double rssShown = rssMb();
+  const int visibleRows = table->viewport()->height() / table->rowHeight(1);
   if (model->rowCount() != rows + 1) {
     std::fprintf(stderr, "the table holds %d rows, not %d\n", model->rowCount() - 1, rows);
     return 1;
@@ -149,7 +153,8 @@ int tableBenchMain(int argc, char *argv[]) {
   std::printf("  parse + table model + first screen:    %8.1f ms\n", show);
   std::printf("  ratio: %.2f (target at most %.1f) %s\n", ratio, kTargetRatio,
               ratio <= kTargetRatio ? "ok" : "OVER");
-  std::printf("  jump to the last row and paint it:     %8.1f ms\n", medianOf(endMs));
+  std::printf("  jump to the last row and paint it:     %8.1f ms (%d rows on screen)\n",
+              medianOf(endMs), visibleRows);
   std::printf("  VmRSS: %.1f MB at start, %.1f MB with the reply text, %.1f MB with the page "
               "showing it\n",
               rssStart, rssReply, rssShown);

@@ -52,6 +52,26 @@ void LoginThrottle::leave(const std::string &address) {
   if (--found->second <= 0) underWay_.erase(found);
 }
 
+bool LoginThrottle::awaitTurn(const std::string &address, const std::function<bool()> &abandoned,
+                              Clock::duration patience) {
+  const auto giveUp = Clock::now() + patience;
+  std::unique_lock lock(mutex_);
+  while (checking_.count(address)) {
+    if (abandoned() || Clock::now() >= giveUp) return false;
+    turnEnded_.wait_for(lock, std::chrono::milliseconds(100));
+  }
+  checking_[address] = true;
+  return true;
+}
+
+void LoginThrottle::endTurn(const std::string &address) {
+  {
+    std::lock_guard lock(mutex_);
+    checking_.erase(address);
+  }
+  turnEnded_.notify_all();
+}
+
 LoginThrottle::Clock::time_point LoginThrottle::blockedUntil(Entries &entries, const Rule &rule,
                                                              const std::string &key,
                                                              Clock::time_point now) {

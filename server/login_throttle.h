@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -62,6 +63,15 @@ class LoginThrottle {
   bool tryEnter(const std::string &address);
   void leave(const std::string &address);
 
+  // Waits until no other login from address is having its password checked,
+  // then takes that turn; so the checks queue one per address and a flood
+  // from one machine delays another machine's login by one check, not by
+  // the whole flood. False (no turn taken) when abandoned() says so or
+  // patience runs out. Each true needs one endTurn().
+  bool awaitTurn(const std::string &address, const std::function<bool()> &abandoned,
+                 Clock::duration patience);
+  void endTurn(const std::string &address);
+
  private:
   struct Entry {
     int failures = 0;
@@ -82,6 +92,8 @@ class LoginThrottle {
   Entries addresses_;
   std::map<std::string, int> underWay_;
   int underWayTotal_ = 0;
+  std::map<std::string, bool> checking_;
+  std::condition_variable turnEnded_;
 };
 
 }  // namespace corvane::server

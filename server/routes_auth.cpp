@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "client_liveness.h"
 #include "json_reply.h"
 #include "login_throttle.h"
 #include "password_hash.h"
@@ -40,6 +41,17 @@ void login(const httplib::Request &request, httplib::Response &response, ServerC
     const std::string &address;
     ~Leave() { throttle.leave(address); }
   } const leave{throttle, request.remote_addr};
+  if (!throttle.awaitTurn(request.remote_addr, clientHasGone, std::chrono::seconds(20))) {
+    if (clientHasGone()) throw HttpError(503, "request abandoned");
+    replyError(response, 503, kBusy);
+    response.set_header("Retry-After", "1");
+    return;
+  }
+  struct EndTurn {
+    LoginThrottle &throttle;
+    const std::string &address;
+    ~EndTurn() { throttle.endTurn(address); }
+  } const endTurn{throttle, request.remote_addr};
 
   const std::optional<User> user = findUser(context.database, username);
   // Every refusal costs one password check and gets the same answer, so the

@@ -39,8 +39,8 @@ bool saveUser(Database &database, const User &user) {
 
 std::vector<User> listUsers(Database &database) {
   std::vector<User> users;
-  for (const SqlRow &row : database.query(std::string("SELECT ") + kUserColumns +
-                                          " FROM users ORDER BY rowid")) {
+  for (const SqlRow &row :
+       database.query(std::string("SELECT ") + kUserColumns + " FROM users ORDER BY rowid")) {
     users.push_back(userAt(row));
   }
   return users;
@@ -50,8 +50,8 @@ bool insertNewUser(Database &database, const User &user) {
   return database.execute(
              "INSERT INTO users (username, name, surname, office, role, password_hash) "
              "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (username) DO NOTHING",
-             {user.username, user.name, user.surname, user.office, user.role,
-              user.passwordHash}) == 1;
+             {user.username, user.name, user.surname, user.office, user.role, user.passwordHash}) ==
+         1;
 }
 
 DeleteOutcome markUserDeleted(Database &database, const std::string &username) {
@@ -60,10 +60,13 @@ DeleteOutcome markUserDeleted(Database &database, const std::string &username) {
     if (!user || user->role == kRoleDeleted) return DeleteOutcome::NotFound;
     if (user->role == kRoleAdmin) {
       const auto admins = integerAt(
-          database.query("SELECT COUNT(*) FROM users WHERE role = ?", {std::string(kRoleAdmin)}).at(0), 0);
+          database.query("SELECT COUNT(*) FROM users WHERE role = ?", {std::string(kRoleAdmin)})
+              .at(0),
+          0);
       if (admins <= 1) return DeleteOutcome::LastAdmin;
     }
-    database.execute("UPDATE users SET role = ? WHERE username = ?", {std::string(kRoleDeleted), username});
+    database.execute("UPDATE users SET role = ? WHERE username = ?",
+                     {std::string(kRoleDeleted), username});
     database.execute("DELETE FROM tokens WHERE username = ?", {username});
     return DeleteOutcome::Deleted;
   });

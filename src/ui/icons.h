@@ -21,6 +21,7 @@ constexpr char16_t chevronRight = 0xe5cc;
 constexpr char16_t close = 0xe5cd;
 constexpr char16_t contentCopy = 0xe14d;
 constexpr char16_t creditCard = 0xe870;
+constexpr char16_t deleteBin = 0xe872;
 constexpr char16_t description = 0xe873;
 constexpr char16_t errorOutline = 0xe001;
 constexpr char16_t euro = 0xea15;

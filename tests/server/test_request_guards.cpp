@@ -2,7 +2,9 @@
 // failed-login throttle, without sockets, on a clock the test moves.
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "login_throttle.h"
 #include "request_head.h"
@@ -271,6 +273,27 @@ class TestRequestGuards : public QObject {
     QVERIFY(!throttle.tryEnter("10.0.0.3"));
     throttle.leave("10.0.0.2");
     QVERIFY(throttle.tryEnter("10.0.0.3"));
+  }
+
+  void passwordChecksTakeTurnsPerAddress() {
+    LoginThrottle throttle;
+    const auto never = [] { return false; };
+    QVERIFY(throttle.awaitTurn("10.0.0.1", never, 1s));
+    // Another address has its own turn at once.
+    QVERIFY(throttle.awaitTurn("10.0.0.2", never, 1s));
+    // The same address waits: until patience runs out, or while its client
+    // has not gone...
+    QVERIFY(!throttle.awaitTurn("10.0.0.1", never, 200ms));
+    QVERIFY(!throttle.awaitTurn(
+        "10.0.0.1", [] { return true; }, 10s));
+    // ...and gets the turn once the first check ends.
+    std::atomic<bool> got{false};
+    std::thread second([&] { got = throttle.awaitTurn("10.0.0.1", never, 10s); });
+    std::this_thread::sleep_for(200ms);
+    QVERIFY(!got);
+    throttle.endTurn("10.0.0.1");
+    second.join();
+    QVERIFY(got);
   }
 
   void throttleMemoryBounded() {

@@ -112,11 +112,12 @@ class TestServerSecurity : public QObject {
     return reply.status == 200 ? reply.json.value("jwt_token", std::string()) : std::string();
   }
 
-  // A token issued one lifetime and a second ago, so it expired a second ago.
+  // A token issued one lifetime and a second ago, so it expired a second
+  // ago. Issued by the store itself: a login would cost a password check.
   std::string expiredToken() {
     const std::int64_t now = nowSeconds_;
     nowSeconds_ = now - std::chrono::seconds(kTokenLifetime).count() - 1;
-    const std::string token = loginToken("clerk");
+    const std::string token = tokens_->issue("clerk");
     nowSeconds_ = now;
     return token;
   }
@@ -330,7 +331,11 @@ class TestServerSecurity : public QObject {
                after[i].username == username ? std::string(kRoleDeleted) : others[i].role);
       QCOMPARE(after[i].passwordHash, others[i].passwordHash);
     }
-    QCOMPARE(login(*client_, username, text).status, 401);
+    // Deleted: the session of that login no longer works.
+    QCOMPARE(send(*client_, "GET", "/api/get/users", {},
+                  bearer(signedIn.json.at("jwt_token").get<std::string>()))
+                 .status,
+             401);
 
     QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden), filesBefore);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/corvane-written-by-a-name")));

@@ -69,6 +69,9 @@ class Fixture {
     saveUser(*database_,
              {username, "Όνομα", "Επώνυμο", "Πάτρα", role, cachedHash("pw-" + username)});
   }
+  // A session for the user, straight from the token store: signing in costs
+  // a password check, which only the tests of signing in need.
+  std::string issuedToken(const std::string &username) { return tokens_->issue(username); }
   std::string tokenOf(const std::string &username) {
     const JsonReply reply = login(*client_, username, "pw-" + username);
     return reply.status == 200 ? reply.json.value("jwt_token", std::string()) : std::string();
@@ -108,7 +111,7 @@ class TestServerUsers : public QObject {
   void listShowsEveryUserWithoutSecrets() {
     Fixture server;
     server.addUser("gone", kRoleDeleted);
-    const JsonReply reply = server.users(server.tokenOf("root"));
+    const JsonReply reply = server.users(server.issuedToken("root"));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.json.at("code"), "success");
     const nlohmann::json row = {{"name", "Όνομα"}, {"surname", "Επώνυμο"}, {"office", "Πάτρα"}};
@@ -160,7 +163,7 @@ class TestServerUsers : public QObject {
     body.merge_patch(nlohmann::json::parse(change.toStdString()));  // null removes a key
     const auto before = server.stored();
 
-    const JsonReply reply = server.post("/api/auth/register", body, server.tokenOf("root"));
+    const JsonReply reply = server.post("/api/auth/register", body, server.issuedToken("root"));
     QCOMPARE(reply.status, status);
     if (status != 201) {
       QCOMPARE(reply.description(), description.toStdString());
@@ -183,7 +186,7 @@ class TestServerUsers : public QObject {
   void onlyAdministratorsRegister() {
     Fixture server;
     const JsonReply reply = server.post("/api/auth/register", goodRegistration("newbie", "admin"),
-                                        server.tokenOf("clerk"));
+                                        server.issuedToken("clerk"));
     QCOMPARE(reply.status, 403);
     QCOMPARE(reply.description(), "only the admin can register new users.");
     QCOMPARE(server.stored().size(), std::size_t(2));
@@ -215,7 +218,7 @@ class TestServerUsers : public QObject {
     const auto before = server.stored();
 
     const JsonReply reply =
-        server.post("/api/auth/delete", {{"username", name}}, server.tokenOf("root"));
+        server.post("/api/auth/delete", {{"username", name}}, server.issuedToken("root"));
     QCOMPARE(reply.status, status);
     const auto after = server.stored();
     QCOMPARE(after.size(), before.size());
@@ -238,13 +241,13 @@ class TestServerUsers : public QObject {
   void lastAdministratorStays() {
     Fixture server;
     server.addUser("second", kRoleAdmin);
-    const std::string second = server.tokenOf("second");
+    const std::string second = server.issuedToken("second");
     // The first deletion leaves root as the only administrator.
-    QCOMPARE(
-        server.post("/api/auth/delete", {{"username", "second"}}, server.tokenOf("root")).status,
-        201);
+    QCOMPARE(server.post("/api/auth/delete", {{"username", "second"}}, server.issuedToken("root"))
+                 .status,
+             201);
     const JsonReply reply =
-        server.post("/api/auth/delete", {{"username", "root"}}, server.tokenOf("root"));
+        server.post("/api/auth/delete", {{"username", "root"}}, server.issuedToken("root"));
     QCOMPARE(reply.status, 409);
     QCOMPARE(reply.description(), "the last administrator cannot be deleted.");
     QCOMPARE(server.stored().front().role, std::string(kRoleAdmin));
@@ -257,8 +260,8 @@ class TestServerUsers : public QObject {
     for (int round = 0; round < 5; ++round) {
       Fixture server;
       server.addUser("second", kRoleAdmin);
-      const std::string rootToken = server.tokenOf("root");
-      const std::string secondToken = server.tokenOf("second");
+      const std::string rootToken = server.issuedToken("root");
+      const std::string secondToken = server.issuedToken("second");
       JsonReply first;
       JsonReply other;
       auto clientA = server.newClient();

@@ -44,6 +44,7 @@ BoxImportFromFileScreen::BoxImportFromFileScreen(const GlobalVars &globalVars,
   m_table->setObjectName(QStringLiteral("boxImportTable"));
   m_model = table.model;
   tableLayout->addWidget(m_table);
+  tableLayout->addStretch(1);
   m_stack->addWidget(tablePage);
 
   QWidget *buttons = TrackingPage::floatingButtons(this);

@@ -56,8 +56,9 @@ BoxTracking::BoxTracking(AppContext &context, QWidget *parent)
   connect(table.numbers, &ProtocolNumberDelegate::historyRequested, this,
           &BoxTracking::handleShowHistory);
   connect(m_model, &BoxTrackingModel::edited, this, &BoxTracking::updateSaveButton);
-  layout->addWidget(m_table, 1);
+  layout->addWidget(m_table);
   layout->addWidget(new NoMoreData(card), 0, Qt::AlignHCenter);
+  layout->addStretch(1);
   layout->addSpacing(88);
 
   QWidget *buttons = TrackingPage::floatingButtons(card);

@@ -53,6 +53,7 @@ DailyImportFromFileScreen::DailyImportFromFileScreen(const GlobalVars &globalVar
   m_table->setItemDelegateForColumn(DailyImportModel::Notes, new AddNotesDelegate(m_table));
   m_table->setColumnWidths({230, 160, 230, 190});
   tableLayout->addWidget(m_table);
+  tableLayout->addStretch(1);
   m_stack->addWidget(tablePage);
 
   // The date column shows today as it is now, refreshed every second.

@@ -83,9 +83,10 @@ DailyReportTracking::DailyReportTracking(AppContext &context, QWidget *parent)
   m_table->setColumnWidths({290, 170, 240, 190});
   connect(numbers, &ProtocolNumberDelegate::historyRequested, this,
           &DailyReportTracking::handleShowHistory);
-  tableLayout->addWidget(m_table, 1);
+  tableLayout->addWidget(m_table);
   auto *endMarker = new NoMoreData(tablePage);
   tableLayout->addWidget(endMarker, 0, Qt::AlignHCenter);
+  tableLayout->addStretch(1);
   tableLayout->addSpacing(88);  // room for the floating buttons under the marker
   placeEntryRow();
 

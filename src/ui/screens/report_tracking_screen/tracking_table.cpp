@@ -138,6 +138,25 @@ TrackingTableView::TrackingTableView(QWidget *parent)
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   verticalScrollBar()->setSingleStep(25);
   setStyleSheet(QStringLiteral("QTableView { background: white; border: none; }"));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+}
+
+void TrackingTableView::setModel(QAbstractItemModel *model) {
+  QTableView::setModel(model);
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(model, signal, this, [this] { updateGeometry(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
+}
+
+QSize TrackingTableView::sizeHint() const {
+  const int rows = model() ? model()->rowCount() : 0;
+  const int height = m_header->sizeHint().height() + rows * Theme::tableRowHeight + 2 * frameWidth() +
+                     horizontalScrollBar()->sizeHint().height();
+  return QSize(QTableView::sizeHint().width(), height);
+}
+
+QSize TrackingTableView::minimumSizeHint() const {
+  return QSize(QTableView::minimumSizeHint().width(), m_header->sizeHint().height() + Theme::tableRowHeight);
 }
 
 void TrackingTableView::setColumnWidths(const QList<int> &widths) {

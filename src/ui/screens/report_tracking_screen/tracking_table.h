@@ -90,6 +90,12 @@ class TrackingTableView : public QTableView {
   TrackingHeader *header() const { return m_header; }
   // Fixed column widths, in order; the last column takes what is left.
   void setColumnWidths(const QList<int> &widths);
+  void setModel(QAbstractItemModel *model) override;
+
+  // As tall as its rows, so what follows the table (the end marker) stands
+  // right under the last row; a layout with less room makes it scroll.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  Q_SIGNALS:
   void rowClicked(const QModelIndex &index);
