@@ -259,6 +259,13 @@ class TestImportFromFile : public QObject {
     QVERIFY(page->rows().state(0).isSelected);
     QVERIFY(page->rows().state(2).isSelected);
     QVERIFY(!page->rows().state(1).isSelected);
+    // Space on a row's cell toggles it from the keyboard, on and off again.
+    table->setFocus();
+    table->setCurrentIndex(model->index(1, BoxTrackingModel::User));
+    QTest::keyClick(table, Qt::Key_Space);
+    QVERIFY(page->rows().state(1).isSelected);
+    QTest::keyClick(table, Qt::Key_Space);
+    QVERIFY(!page->rows().state(1).isSelected);
 
     // A date clicked in row 0: the chooser opens; its answer goes to 0 and 2.
     click(model->index(0, BoxTrackingModel::Date));
