@@ -127,6 +127,22 @@ std::vector<SqlRow> Database::query(std::string_view sql, const std::vector<SqlV
   return rows;
 }
 
+void Database::forEachRow(std::string_view sql, const std::vector<SqlValue> &params,
+                          const std::function<void(const SqlRow &)> &onRow) {
+  std::lock_guard lock(mutex_);
+  Statement statement = prepare(connection_, sql, params);
+  const int columns = sqlite3_column_count(statement.get());
+  SqlRow row(static_cast<std::size_t>(columns));
+  int rc;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    for (int column = 0; column < columns; ++column) {
+      row[static_cast<std::size_t>(column)] = columnValue(statement.get(), column);
+    }
+    onRow(row);
+  }
+  if (rc != SQLITE_DONE) fail(connection_, "query failed");
+}
+
 void Database::rollback() noexcept {
   // The lock is already held by transaction(); a failed COMMIT may have
   // rolled back by itself, so this may find no transaction to end.

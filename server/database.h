@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,10 @@ class Database {
   int execute(std::string_view sql, const std::vector<SqlValue> &params = {});
   // Runs one statement and returns all its rows, columns in SELECT order.
   std::vector<SqlRow> query(std::string_view sql, const std::vector<SqlValue> &params = {});
+  // Runs one statement and hands each row to onRow while the statement runs
+  // (under the connection's lock), so long results need not be held whole.
+  void forEachRow(std::string_view sql, const std::vector<SqlValue> &params,
+                  const std::function<void(const SqlRow &)> &onRow);
 
   // Runs body inside BEGIN IMMEDIATE ... COMMIT; an exception rolls back and
   // propagates.

@@ -73,28 +73,50 @@ SqlValue nullable(const std::optional<std::string> &value) {
 }
 
 constexpr const char *kDailyColumns = "protocol_number, username, office, date, notes";
+constexpr const char *kBoxColumns =
+    "protocol_number, username, delivery_from, delivery_to, date, notes";
 
-DailyRow dailyRowOf(const SqlRow &row) {
-  return {textAt(row, 0), textAt(row, 1), textAt(row, 2), textAt(row, 3), textAt(row, 4)};
+const std::string &textRef(const SqlRow &row, std::size_t column) {
+  if (const auto *text = std::get_if<std::string>(&row.at(column))) return *text;
+  throw DatabaseError("column " + std::to_string(column) + " is not text");
 }
 
-std::vector<DailyRow> dailyRowsOf(const std::vector<SqlRow> &rows) {
-  std::vector<DailyRow> result;
-  result.reserve(rows.size());
-  for (const SqlRow &row : rows) result.push_back(dailyRowOf(row));
-  return result;
-}
-
-constexpr const char *kBoxColumns = "protocol_number, username, delivery_from, delivery_to, date, notes";
-
-std::vector<BoxRow> boxRowsOf(const std::vector<SqlRow> &rows) {
-  std::vector<BoxRow> result;
-  result.reserve(rows.size());
-  for (const SqlRow &row : rows) {
-    result.push_back({textAt(row, 0), textAt(row, 1), textAt(row, 2), optionalText(row.at(3)),
-                      optionalText(row.at(4)), textAt(row, 5)});
+void assignOptional(std::optional<std::string> &target, const SqlValue &value) {
+  if (std::holds_alternative<std::nullptr_t>(value)) {
+    target.reset();
+  } else if (const auto *text = std::get_if<std::string>(&value)) {
+    target = *text;
+  } else {
+    throw DatabaseError("box column holds neither text nor null");
   }
-  return result;
+}
+
+// One DailyRow, reused for every row, so a long listing allocates little.
+void eachDailyRow(Database &database, const std::string &sql, const std::vector<SqlValue> &params,
+                  const DailyRowVisitor &visit) {
+  DailyRow daily;
+  database.forEachRow(sql, params, [&](const SqlRow &row) {
+    daily.protocolNumber = textRef(row, 0);
+    daily.username = textRef(row, 1);
+    daily.office = textRef(row, 2);
+    daily.date = textRef(row, 3);
+    daily.notes = textRef(row, 4);
+    visit(daily);
+  });
+}
+
+void eachBoxRow(Database &database, const std::string &sql, const std::vector<SqlValue> &params,
+                const BoxRowVisitor &visit) {
+  BoxRow box;
+  database.forEachRow(sql, params, [&](const SqlRow &row) {
+    box.protocolNumber = textRef(row, 0);
+    box.username = textRef(row, 1);
+    box.deliveryFrom = textRef(row, 2);
+    assignOptional(box.deliveryTo, row.at(3));
+    assignOptional(box.date, row.at(4));
+    box.notes = textRef(row, 5);
+    visit(box);
+  });
 }
 
 }  // namespace
@@ -149,17 +171,18 @@ SaveOutcome storeDailyRow(Database &database, const Caller &caller, const DailyR
   }
 
   {
+    // New numbers are the usual case (imports): one statement each.
+    if (database.execute(
+            "INSERT INTO daily_tracking (protocol_number, username, office, date, day, notes) "
+            "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (protocol_number, day) DO NOTHING",
+            {row.protocolNumber, row.username, row.office, row.date, *day, row.notes}) == 1) {
+      return SaveOutcome::Added;
+    }
     const auto existing = database.query(
         "SELECT id, username, office, notes FROM daily_tracking "
         "WHERE protocol_number = ? AND day = ?",
         {row.protocolNumber, *day});
-    if (existing.empty()) {
-      database.execute(
-          "INSERT INTO daily_tracking (protocol_number, username, office, date, day, notes) "
-          "VALUES (?, ?, ?, ?, ?, ?)",
-          {row.protocolNumber, row.username, row.office, row.date, *day, row.notes});
-      return SaveOutcome::Added;
-    }
+    if (existing.empty()) throw DatabaseError("daily row neither inserted nor found");
     const SqlRow &stored = existing.front();
     if (textAt(stored, 2) != caller.office && !caller.admin) {
       refuse(409, label, "this protocol number is already registered on that day by another office.");
@@ -261,33 +284,39 @@ SaveCounts saveBoxRows(Database &database, const Caller &caller, const std::vect
   });
 }
 
-std::vector<DailyRow> listDailyRows(Database &database, const Caller &caller) {
+void listDailyRows(Database &database, const Caller &caller, const DailyRowVisitor &visit) {
   if (caller.admin) {
-    return dailyRowsOf(database.query(std::string("SELECT ") + kDailyColumns +
-                                      " FROM daily_tracking ORDER BY day DESC, id DESC"));
+    eachDailyRow(database,
+                 std::string("SELECT ") + kDailyColumns +
+                     " FROM daily_tracking ORDER BY day DESC, id DESC",
+                 {}, visit);
+    return;
   }
-  return dailyRowsOf(database.query(std::string("SELECT ") + kDailyColumns +
-                                        " FROM daily_tracking WHERE office = ? "
-                                        "ORDER BY day DESC, id DESC",
-                                    {caller.office}));
+  eachDailyRow(database,
+               std::string("SELECT ") + kDailyColumns +
+                   " FROM daily_tracking WHERE office = ? ORDER BY day DESC, id DESC",
+               {caller.office}, visit);
 }
 
-std::vector<DailyRow> listDailyRowsWithoutSentBox(Database &database) {
-  return dailyRowsOf(database.query(
-      std::string("SELECT ") + kDailyColumns +
-      " FROM daily_tracking AS d WHERE NOT EXISTS (SELECT 1 FROM box_tracking AS b "
-      "WHERE b.protocol_number = d.protocol_number AND b.date IS NOT NULL) "
-      "ORDER BY day DESC, id DESC"));
+void listDailyRowsWithoutSentBox(Database &database, const DailyRowVisitor &visit) {
+  eachDailyRow(database,
+               std::string("SELECT ") + kDailyColumns +
+                   " FROM daily_tracking AS d WHERE NOT EXISTS (SELECT 1 FROM box_tracking AS b "
+                   "WHERE b.protocol_number = d.protocol_number AND b.date IS NOT NULL) "
+                   "ORDER BY day DESC, id DESC",
+               {}, visit);
 }
 
-std::vector<DailyRow> dailyHistory(Database &database, const std::string &protocolNumber) {
-  return dailyRowsOf(database.query(std::string("SELECT ") + kDailyColumns +
-                                        " FROM daily_tracking WHERE protocol_number = ? "
-                                        "ORDER BY day, id",
-                                    {protocolNumber}));
+void dailyHistory(Database &database, const std::string &protocolNumber,
+                  const DailyRowVisitor &visit) {
+  eachDailyRow(database,
+               std::string("SELECT ") + kDailyColumns +
+                   " FROM daily_tracking WHERE protocol_number = ? ORDER BY day, id",
+               {protocolNumber}, visit);
 }
 
-std::vector<BoxRow> listBoxRows(Database &database, const Caller &caller, bool pendingOnly) {
+void listBoxRows(Database &database, const Caller &caller, bool pendingOnly,
+                 const BoxRowVisitor &visit) {
   std::string sql = std::string("SELECT ") + kBoxColumns + " FROM box_tracking";
   std::vector<SqlValue> params;
   std::vector<std::string> conditions;
@@ -300,14 +329,15 @@ std::vector<BoxRow> listBoxRows(Database &database, const Caller &caller, bool p
     sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
   }
   sql += " ORDER BY id DESC";
-  return boxRowsOf(database.query(sql, params));
+  eachBoxRow(database, sql, params, visit);
 }
 
-std::vector<BoxRow> boxHistory(Database &database, const std::string &protocolNumber) {
-  return boxRowsOf(database.query(std::string("SELECT ") + kBoxColumns +
-                                      " FROM box_tracking_history WHERE protocol_number = ? "
-                                      "ORDER BY id",
-                                  {protocolNumber}));
+void boxHistory(Database &database, const std::string &protocolNumber,
+                const BoxRowVisitor &visit) {
+  eachBoxRow(database,
+             std::string("SELECT ") + kBoxColumns +
+                 " FROM box_tracking_history WHERE protocol_number = ? ORDER BY id",
+             {protocolNumber}, visit);
 }
 
 }  // namespace corvane::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,18 +72,26 @@ SaveCounts saveDailyRows(Database &database, const Caller &caller,
                          const std::vector<DailyRow> &rows);
 SaveCounts saveBoxRows(Database &database, const Caller &caller, const std::vector<BoxRow> &rows);
 
+// The listings hand each row to a visitor while the query runs, newest
+// first unless said otherwise; the row lives only during the call.
+using DailyRowVisitor = std::function<void(const DailyRow &)>;
+using BoxRowVisitor = std::function<void(const BoxRow &)>;
+
 // Daily rows of the caller's office (administrators: of every office),
 // newest day first, the latest registered first within a day.
-std::vector<DailyRow> listDailyRows(Database &database, const Caller &caller);
+void listDailyRows(Database &database, const Caller &caller, const DailyRowVisitor &visit);
 // Daily rows of every office whose number has no box with a date, newest first.
-std::vector<DailyRow> listDailyRowsWithoutSentBox(Database &database);
+void listDailyRowsWithoutSentBox(Database &database, const DailyRowVisitor &visit);
 // Every daily row of one number, oldest day first.
-std::vector<DailyRow> dailyHistory(Database &database, const std::string &protocolNumber);
+void dailyHistory(Database &database, const std::string &protocolNumber,
+                  const DailyRowVisitor &visit);
 
 // Boxes sent from the caller's office (administrators: every box), the
 // latest created first; `pendingOnly` keeps those without a date.
-std::vector<BoxRow> listBoxRows(Database &database, const Caller &caller, bool pendingOnly);
+void listBoxRows(Database &database, const Caller &caller, bool pendingOnly,
+                 const BoxRowVisitor &visit);
 // Every stored state of one number's box, oldest first.
-std::vector<BoxRow> boxHistory(Database &database, const std::string &protocolNumber);
+void boxHistory(Database &database, const std::string &protocolNumber,
+                const BoxRowVisitor &visit);
 
 }  // namespace corvane::server

@@ -5,6 +5,7 @@
 
 #include "auth_check.h"
 #include "json_reply.h"
+#include "json_text.h"
 #include "report_tracking_store.h"
 
 namespace corvane::server {
@@ -14,30 +15,62 @@ using Json = nlohmann::json;
 
 Caller callerOf(const User &user) { return {user.username, user.office, user.role == kRoleAdmin}; }
 
-Json toJson(const DailyRow &row) {
-  return {{"protocol_number", row.protocolNumber},
-          {"username", row.username},
-          {"office", row.office},
-          {"date", row.date},
-          {"notes", row.notes}};
-}
+// A list reply written as text while the rows are read, so that a long
+// list costs about its own size in memory, not a document tree of it.
+class RowsReply {
+ public:
+  RowsReply() : text_(R"({"code":"success","data":[)") {}
 
-Json optionalJson(const std::optional<std::string> &value) {
-  return value ? Json(*value) : Json(nullptr);
-}
+  void add(const DailyRow &row) {
+    begin();
+    field("protocol_number", row.protocolNumber);
+    field("username", row.username);
+    field("office", row.office);
+    field("date", row.date);
+    field("notes", row.notes, true);
+  }
 
-Json toJson(const BoxRow &row) {
-  return {{"protocol_number", row.protocolNumber}, {"username", row.username},
-          {"delivery_from", row.deliveryFrom},     {"delivery_to", optionalJson(row.deliveryTo)},
-          {"date", optionalJson(row.date)},        {"notes", row.notes}};
-}
+  void add(const BoxRow &row) {
+    begin();
+    field("protocol_number", row.protocolNumber);
+    field("username", row.username);
+    field("delivery_from", row.deliveryFrom);
+    field("delivery_to", row.deliveryTo);
+    field("date", row.date);
+    field("notes", row.notes, true);
+  }
 
-template <typename Row>
-void replyRows(httplib::Response &response, const std::vector<Row> &rows) {
-  Json data = Json::array();
-  for (const Row &row : rows) data.push_back(toJson(row));
-  replyJson(response, 200, {{"code", "success"}, {"data", std::move(data)}});
-}
+  void send(httplib::Response &response) {
+    text_ += "]}";
+    response.status = 200;
+    response.set_content(text_, kJsonContentType);
+  }
+
+ private:
+  void begin() {
+    if (!first_) text_ += ',';
+    first_ = false;
+    text_ += '{';
+  }
+
+  void field(const char *key, const std::string &value, bool last = false) {
+    text_ += '"';
+    text_ += key;
+    text_ += "\":";
+    appendJsonString(text_, value);
+    text_ += last ? '}' : ',';
+  }
+
+  void field(const char *key, const std::optional<std::string> &value) {
+    if (value) return field(key, *value);
+    text_ += '"';
+    text_ += key;
+    text_ += "\":null,";
+  }
+
+  std::string text_;
+  bool first_ = true;
+};
 
 // The text under `key` of a row; 400 naming the row otherwise.
 std::string rowText(const Json &row, const char *key, const std::string &label) {
@@ -131,37 +164,51 @@ void addReportTrackingRoutes(httplib::Server &server, ServerContext &context) {
   server.Get("/api/corvane/get/daily_tracking", [&context](const Request &request,
                                                            Response &response) {
     const Caller caller = callerOf(requireUser(request, context));
-    replyRows(response, listDailyRows(context.database, caller));
+    RowsReply reply;
+    listDailyRows(context.database, caller, [&](const DailyRow &row) { reply.add(row); });
+    reply.send(response);
   });
 
   server.Get("/api/corvane/get/daily_tracking_all", [&context](const Request &request,
                                                                Response &response) {
     requireAdmin(request, context);
-    replyRows(response, listDailyRowsWithoutSentBox(context.database));
+    RowsReply reply;
+    listDailyRowsWithoutSentBox(context.database, [&](const DailyRow &row) { reply.add(row); });
+    reply.send(response);
   });
 
   server.Get("/api/corvane/get/box_tracking", [&context](const Request &request,
                                                          Response &response) {
     const Caller caller = callerOf(requireUser(request, context));
-    replyRows(response, listBoxRows(context.database, caller, false));
+    RowsReply reply;
+    listBoxRows(context.database, caller, false, [&](const BoxRow &row) { reply.add(row); });
+    reply.send(response);
   });
 
   server.Get("/api/corvane/get/box_tracking_pending", [&context](const Request &request,
                                                                  Response &response) {
     const Caller caller = callerOf(requireUser(request, context));
-    replyRows(response, listBoxRows(context.database, caller, true));
+    RowsReply reply;
+    listBoxRows(context.database, caller, true, [&](const BoxRow &row) { reply.add(row); });
+    reply.send(response);
   });
 
   server.Post("/api/corvane/send/daily_tracking_history", [&context](const Request &request,
                                                                      Response &response) {
     requireUser(request, context);
-    replyRows(response, dailyHistory(context.database, protocolNumberOf(request)));
+    const std::string number = protocolNumberOf(request);
+    RowsReply reply;
+    dailyHistory(context.database, number, [&](const DailyRow &row) { reply.add(row); });
+    reply.send(response);
   });
 
   server.Post("/api/corvane/send/box_tracking_history", [&context](const Request &request,
                                                                    Response &response) {
     requireUser(request, context);
-    replyRows(response, boxHistory(context.database, protocolNumberOf(request)));
+    const std::string number = protocolNumberOf(request);
+    RowsReply reply;
+    boxHistory(context.database, number, [&](const BoxRow &row) { reply.add(row); });
+    reply.send(response);
   });
 
   server.Post("/api/corvane/send/daily_tracking", [&context](const Request &request,

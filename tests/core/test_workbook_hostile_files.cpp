@@ -286,27 +286,28 @@ class TestWorkbookHostileFiles : public QObject {
     QCOMPARE(result.error, u"Το αρχείο είναι κατεστραμμένο και δεν μπορεί να διαβαστεί."_s);
   }
 
-  // Inputs on which the fuzzer once found a fault, replayed as it read them.
-  void fuzzerFindings_data() {
+  // Fuzzer inputs replayed as the fuzzer read them: those it crashed on
+  // ("crash-*", kept once fixed) and a sample of its corpus ("corpus-*":
+  // broken zips and mangled XML parts that reached deep paths).
+  void fuzzerInputs_data() {
     QTest::addColumn<QString>("file");
     QDirIterator it(fixture(u"fuzz"_s), QDir::Files);
     while (it.hasNext()) {
       const QString path = it.next();
       QTest::newRow(qPrintable(QFileInfo(path).fileName())) << path;
     }
-    if (QTest::currentDataTag() == nullptr && !QFileInfo::exists(fixture(u"fuzz"_s)))
-      QTest::newRow("none yet") << QString();
   }
-  void fuzzerFindings() {
+  void fuzzerInputs() {
     QFETCH(QString, file);
-    if (file.isEmpty()) QSKIP("no findings kept");
     const QByteArray input = readFile(file);
     QVERIFY(!input.isEmpty());
     const QByteArray workbook = workbook_fuzz::workbookFrom(
         reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
+    QVERIFY(!workbook.isEmpty());
     workbook_fuzz::readEverything(workbook, workbook_fuzz::fuzzLimits());
     workbook_fuzz::readEverything(workbook, ReadLimits());
   }
+  void fuzzerInputsAreThere() { QVERIFY(QDir(fixture(u"fuzz"_s)).count() > 2); }
 };
 
 QTEST_GUILESS_MAIN(TestWorkbookHostileFiles)
