@@ -30,7 +30,7 @@ struct Outcome {
 };
 
 QString fixture(const char *name) {
-  return QFINDTESTDATA(QStringLiteral("../fixtures/spreadsheets/") + QLatin1String(name));
+  return QStringLiteral(CORVANE_SPREADSHEET_FIXTURES "/") + QLatin1String(name);
 }
 
 QString topText(QWidget *window, const char *label) {
