@@ -8,6 +8,7 @@ installed on the machine.
 usage: subset_font.py INPUT OUTPUT (--unicodes RANGES | --glyphs-from HEADER) [--family NAME]
 """
 import argparse
+import os
 import re
 import sys
 
@@ -56,12 +57,15 @@ def main():
     options.layout_features = ['kern', 'liga', 'calt', 'ccmp', 'locl', 'mark', 'mkmk']
     options.name_IDs = ['*']
     options.notdef_outline = True
-    font = TTFont(args.input)
+    # The source's own timestamp: cutting the same font again gives the same file.
+    font = TTFont(args.input, recalcTimestamp=False)
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=codes)
     subsetter.subset(font)
     if args.family:
         rename(font, args.family)
+    # The output's folder may not exist yet in a fresh build or checkout.
+    os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
     font.save(args.output)
 
 

@@ -1,6 +1,7 @@
 #include "ui/app_shell.h"
 
 #include "core/built_in_version.h"
+#include "ui/app_icon.h"
 #include "ui/screens/home.h"
 #include "ui/screens/login.h"
 
@@ -36,6 +37,8 @@ void AppShell::start() {
   m_window.resize(startSize);
   centreOnScreen(m_window);
   m_window.setWindowTitle(QStringLiteral("Corvane"));
+  // For every window of the program, dialogs included.
+  QGuiApplication::setWindowIcon(appIcon());
   m_window.show();
 }
 

@@ -18,6 +18,11 @@ inline const QColor success = QColor::fromRgba(0xff4caf50);
 inline const QColor warning = QColor::fromRgba(0xffffc107);  // amber
 inline const QColor confirmYes = QColor::fromRgba(0xff2ecc71);
 inline const QColor scrim = QColor::fromRgba(0x8a000000);  // behind dialogs
+// The one focus look of every button: an outline of this colour and width
+// following the button's rounded shape (on a filled button, with a white gap
+// between the outline and the fill), so Enter's target is always visible.
+inline const QColor focusRing = primary;
+constexpr int focusRingWidth = 2;
 
 constexpr int dialogRadius = 13;
 constexpr int cardRadius = 16;

@@ -29,7 +29,7 @@ QJsonObject boxRow(const QString &number, const QJsonValue &date) {
 }
 
 QString fixture(const char *name) {
-  return QFINDTESTDATA(QStringLiteral("../fixtures/spreadsheets/") + QLatin1String(name));
+  return QStringLiteral(CORVANE_SPREADSHEET_FIXTURES "/") + QLatin1String(name);
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ class TestDailyReportTracking : public QObject {
       QTRY_VERIFY(!harness.top());
 
       // Import: the file's five numbers go to the server in one request.
-      FilePicker::setNextAnswer(QFINDTESTDATA("../fixtures/spreadsheets/lo_rules.ods"));
+      FilePicker::setNextAnswer(QStringLiteral(CORVANE_SPREADSHEET_FIXTURES "/lo_rules.ods"));
       page->startImport();
       DailyImportFromFileScreen *importPage = nullptr;
       QTRY_VERIFY_WITH_TIMEOUT(importPage = harness.window.findChild<DailyImportFromFileScreen *>(), 20000);

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTableView>
 #include <QtTest>
 
@@ -36,6 +37,48 @@ void clickDay(QCalendarWidget *calendar, const QDate &day) {
   }
   QVERIFY2(found.isValid(), qPrintable(day.toString()));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(found).center());
+}
+
+// The cell of `day` on the calendar's current page (which may show it as a
+// day of the month before or after), in the view's viewport.
+QRect dayCell(QCalendarWidget *calendar, const QDate &day) {
+  auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+  if (!view) return {};
+  const QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
+  // A day number appears at most twice: first as the earlier month's, last
+  // as the later month's.
+  const bool last = day > shown.addMonths(1).addDays(-1) ||
+                    (day.month() == shown.month() && day.year() == shown.year() && day.day() >= 15);
+  const QString number = QString::number(day.day());
+  QModelIndex found;
+  const QAbstractItemModel *model = view->model();
+  for (int row = 1; row < model->rowCount(); ++row) {
+    for (int column = 0; column < model->columnCount(); ++column) {
+      const QModelIndex index = model->index(row, column);
+      if (index.data().toString() != number) continue;
+      if (!found.isValid() || last) found = index;
+    }
+  }
+  return found.isValid() ? view->visualRect(found) : QRect();
+}
+
+// Clicks `day` where the current page shows it.
+void clickShownDay(QCalendarWidget *calendar, const QDate &day) {
+  auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, dayCell(calendar, day).center());
+}
+
+// The darkest grey level of the drawn cell of `day`: a day that can be
+// picked is written in near-black, a greyed one in light grey.
+int darkestIn(QCalendarWidget *calendar, const QDate &day) {
+  auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+  const QImage image = view->viewport()->grab().toImage();
+  const QRect cell = dayCell(calendar, day);
+  int darkest = 255;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x)
+      darkest = qMin(darkest, qGray(image.pixel(x, y)));
+  return darkest;
 }
 
 // Every text a user can read in `root`: labels, buttons, tooltips, names, menus.
@@ -289,6 +332,132 @@ class TestDatePicker : public QObject {
     QCOMPARE(recorder.calls, 1);
   }
 
+  // Days that cannot be picked look like it on both sides of the range, and
+  // a press on one picks nothing.
+  void daysOutOfRangeAreGreyAndInert_data() {
+    QTest::addColumn<bool>("range");
+    QTest::addColumn<QDate>("outside");
+    QTest::addColumn<QDate>("allowed");  // on the same page
+    // Today is pinned to 15 June 2022: the single chooser offers 1 January
+    // 2017 to 1 January 2023, the range chooser 1 January 2020 to the same.
+    QTest::newRow("day after the last") << false << QDate(2023, 1, 2) << QDate(2023, 1, 1);
+    QTest::newRow("weeks after the last") << false << QDate(2023, 1, 25) << QDate(2023, 1, 1);
+    QTest::newRow("day before the first") << false << QDate(2016, 12, 31) << QDate(2017, 1, 1);
+    QTest::newRow("range: day after the last") << true << QDate(2023, 1, 2) << QDate(2023, 1, 1);
+    QTest::newRow("range: weeks after the last") << true << QDate(2023, 1, 31) << QDate(2023, 1, 1);
+    QTest::newRow("range: day before the first")
+        << true << QDate(2019, 12, 31) << QDate(2020, 1, 1);
+  }
+  void daysOutOfRangeAreGreyAndInert() {
+    QFETCH(bool, range);
+    QFETCH(QDate, outside);
+    QFETCH(QDate, allowed);
+    ModalOverlay *overlay = range ? openRangePicker() : openDatePicker();
+    QCalendarWidget *calendar = calendarOf(overlay);
+    calendar->setCurrentPage(allowed.year(), allowed.month());
+    QVERIFY(dayCell(calendar, outside).isValid());
+    QVERIFY2(darkestIn(calendar, allowed) < 90, "an allowed day is written dark");
+    QVERIFY2(darkestIn(calendar, outside) > 140, "a day out of range is greyed");
+
+    const QDate before = calendar->selectedDate();
+    clickShownDay(calendar, outside);
+    QCOMPARE(calendar->selectedDate(), before);
+    if (range) QVERIFY(!button(overlay, "okButton")->isEnabled());  // nothing picked
+    // Still grey after the range chooser has redrawn its days.
+    if (range) {
+      clickShownDay(calendar, allowed);
+      QVERIFY(darkestIn(calendar, outside) > 140);
+    }
+    QTest::mouseClick(button(overlay, "okButton"), Qt::LeftButton);
+    QCOMPARE(recorder.calls, 1);
+    if (range) {
+      QCOMPARE(recorder.range, std::optional<DateRange>({allowed, allowed}));
+    } else {
+      QCOMPARE(recorder.date, std::optional<QString>(QStringLiteral("15-06-2022")));
+    }
+  }
+
+  // Before a day is picked the range header names what is to come, without
+  // gaps, and today is not drawn as if it had been chosen.
+  void rangeBeforeAnyPick() {
+    ModalOverlay *overlay = openRangePicker();
+    QCalendarWidget *calendar = calendarOf(overlay);
+    QCOMPARE(overlay->findChild<QLabel *>(QStringLiteral("fromLabel"))->text(),
+             QStringLiteral("Από ηη-μμ-εεεε"));
+    QCOMPARE(overlay->findChild<QLabel *>(QStringLiteral("toLabel"))->text(),
+             QStringLiteral("Έως ηη-μμ-εεεε"));
+    auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    const auto cornerOfToday = [&] {
+      const QRect cell = dayCell(calendar, QDate(2022, 6, 15));
+      return QColor(view->viewport()->grab().toImage().pixel(cell.topLeft() + QPoint(2, 2)));
+    };
+    // Near the primary colour (a hovered cell is a shade lighter).
+    const auto isPrimary = [](const QColor &c) {
+      return qAbs(c.red() - Theme::primary.red()) < 40 &&
+             qAbs(c.green() - Theme::primary.green()) < 40 &&
+             qAbs(c.blue() - Theme::primary.blue()) < 40;
+    };
+    QVERIFY2(!isPrimary(cornerOfToday()), "today looks chosen before any pick");
+    clickDay(calendar, QDate(2022, 6, 15));
+    // Picked: an end of the range, in the primary colour.
+    QVERIFY2(isPrimary(cornerOfToday()), qPrintable(cornerOfToday().name()));
+    QCOMPARE(overlay->findChild<QLabel *>(QStringLiteral("fromLabel"))->text(),
+             QStringLiteral("Από 15-06-2022"));
+  }
+
+  // The year editor opened from the header shows whole: its right border
+  // and arrows are inside the calendar's navigation bar and clear of the
+  // next-month button.
+  void yearEditorShowsWhole_data() {
+    QTest::addColumn<bool>("range");
+    QTest::newRow("date") << false;
+    QTest::newRow("range") << true;
+  }
+  void yearEditorShowsWhole() {
+    QFETCH(bool, range);
+    ModalOverlay *overlay = range ? openRangePicker() : openDatePicker();
+    QCalendarWidget *calendar = calendarOf(overlay);
+    auto *yearButton = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_yearbutton"));
+    auto *yearEdit = calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+    auto *next = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_nextmonth"));
+    QVERIFY(yearButton && yearEdit && next);
+    QTest::mouseClick(yearButton, Qt::LeftButton);
+    QTRY_VERIFY(yearEdit->isVisible());
+    QWidget *bar = yearEdit->parentWidget();
+    QVERIFY(bar->rect().contains(yearEdit->geometry()));
+    QVERIFY(!yearEdit->geometry().intersects(next->geometry()));
+    QVERIFY2(
+        yearEdit->width() >= yearEdit->sizeHint().width(),
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(yearEdit->width()).arg(yearEdit->sizeHint().width())));
+    QVERIFY(yearEdit->height() >= yearEdit->minimumSizeHint().height());
+    QCoreApplication::processEvents();
+    // Drawn whole: the border on the right edge, and the arrows in the
+    // column beside it, above and below the middle.
+    const QImage drawn = yearEdit->grab().toImage();
+    const auto isBorder = [](const QColor &c) {
+      return qAbs(c.red() - Theme::primary.red()) < 40 &&
+             qAbs(c.green() - Theme::primary.green()) < 40 &&
+             qAbs(c.blue() - Theme::primary.blue()) < 40;
+    };
+    bool rightBorder = false;
+    for (int x = drawn.width() - 3; x < drawn.width(); ++x)
+      rightBorder = rightBorder || isBorder(drawn.pixelColor(x, drawn.height() / 2));
+    QVERIFY2(rightBorder, "the year editor's right border is cut off");
+    const auto darkIn = [&drawn](int top, int bottom) {
+      for (int y = top; y < bottom; ++y)
+        for (int x = drawn.width() - 22; x < drawn.width() - 2; ++x)
+          if (qGray(drawn.pixel(x, y)) < 100) return true;
+      return false;
+    };
+    QVERIFY2(darkIn(2, drawn.height() / 2) && darkIn(drawn.height() / 2, drawn.height() - 2),
+             "the year editor's arrows are missing");
+    QVERIFY(m_window->grab().save(QDir::currentPath() +
+                                  (range ? QStringLiteral("/date_range_picker_year_editor.png")
+                                         : QStringLiteral("/date_picker_year_editor.png"))));
+    QTest::keyClick(yearEdit, Qt::Key_Escape);
+  }
+
   void previews() {
     ModalOverlay *single = openDatePicker();
     QVERIFY(
@@ -300,6 +469,17 @@ class TestDatePicker : public QObject {
     QCoreApplication::processEvents();  // let the layout settle before the picture
     QVERIFY(m_window->grab().save(QDir::currentPath() +
                                   QStringLiteral("/date_range_picker_preview.png")));
+    range->dismiss();
+    ModalOverlay *empty = openRangePicker();
+    QCoreApplication::processEvents();
+    QVERIFY(m_window->grab().save(QDir::currentPath() +
+                                  QStringLiteral("/date_range_picker_empty.png")));
+    empty->dismiss();
+    ModalOverlay *lastPage = openDatePicker();
+    calendarOf(lastPage)->setCurrentPage(2023, 1);
+    QCoreApplication::processEvents();
+    QVERIFY(
+        m_window->grab().save(QDir::currentPath() + QStringLiteral("/date_picker_last_page.png")));
   }
 };
 

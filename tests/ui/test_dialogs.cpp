@@ -111,6 +111,71 @@ class TestDialogs : public QObject {
     m_window.reset();
   }
 
+  // Whatever the button, its focus shows the same way: the focus colour along
+  // its rounded outline (read on its left edge, at mid-height), where an
+  // unfocused button shows no such line.
+  void focusLooksTheSameOnEveryButton_data() {
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("error ΟΚ") << Kind::Error << QStringLiteral("okButton");
+    QTest::newRow("success ΟΚ") << Kind::Success << QStringLiteral("okButton");
+    QTest::newRow("warning ΟΚ") << Kind::Warning << QStringLiteral("okButton");
+    QTest::newRow("question Όχι") << Kind::Confirmation << QStringLiteral("noButton");
+    QTest::newRow("question Ναι") << Kind::Confirmation << QStringLiteral("yesButton");
+  }
+  void focusLooksTheSameOnEveryButton() {
+    QFETCH(Kind, kind);
+    QFETCH(QString, button);
+    ModalOverlay *dialog = openDialog(kind, m_behind);
+    QTRY_VERIFY(laidOut(dialog));
+    auto *target = dialog->findChild<QPushButton *>(button);
+    QVERIFY(target);
+    const auto ringOnLeftEdge = [target] {
+      const QImage image = target->grab().toImage();
+      for (int x = 0; x < 6; ++x) {
+        const QColor c = image.pixelColor(x, image.height() / 2);
+        if (qAbs(c.red() - Theme::focusRing.red()) < 30 &&
+            qAbs(c.green() - Theme::focusRing.green()) < 30 &&
+            qAbs(c.blue() - Theme::focusRing.blue()) < 30 && c.alpha() > 200)
+          return true;
+      }
+      return false;
+    };
+    target->clearFocus();
+    QVERIFY(!target->hasFocus());
+    QVERIFY(!ringOnLeftEdge());
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    QVERIFY(ringOnLeftEdge());
+
+    // Qt's own dotted focus frame inside the flat ΟΚ would be a second look:
+    // above and below the label, inside the outline, there is only the tint.
+    if (button == u"okButton") {
+      const QImage focused = target->grab().toImage();
+      const int inset = 2 * Theme::focusRingWidth + 2;
+      const int x = focused.width() / 2;
+      const int bottom = focused.height() - 1 - inset;
+      const QRgb tint = focused.pixelColor(x, inset).rgba();
+      for (const int y :
+           {inset + 1, inset + 2, inset + 3, bottom - 3, bottom - 2, bottom - 1, bottom})
+        QCOMPARE(focused.pixelColor(x, y).rgba(), tint);
+    }
+  }
+
+  // Pictures of the focus for a person to look at, beside the test binary.
+  void focusScreenshots() {
+    ModalOverlay *question = openDialog(Kind::Confirmation, m_behind, QStringLiteral("Να σταλεί;"));
+    QTRY_VERIFY(laidOut(question));
+    question->findChild<QPushButton *>(QStringLiteral("yesButton"))->setFocus();
+    QVERIFY(window()->grab().save(QDir::currentPath() + QStringLiteral("/focus_question.png")));
+    ModalOverlay::closeAll(window());
+    flushDeletes();
+    ModalOverlay *error = openDialog(Kind::Error, m_behind);
+    QTRY_VERIFY(laidOut(error));
+    QTRY_VERIFY(error->findChild<QPushButton *>(QStringLiteral("okButton"))->hasFocus());
+    QVERIFY(window()->grab().save(QDir::currentPath() + QStringLiteral("/focus_error_ok.png")));
+  }
+
   void pressOutsideTheCard_data() {
     QTest::addColumn<Kind>("kind");
     QTest::addColumn<bool>("closes");

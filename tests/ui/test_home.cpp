@@ -1,5 +1,5 @@
-#include "network/qt_transport.h"
 #include "core/global_vars.h"
+#include "network/qt_transport.h"
 #include "support/api_test_support.h"
 #include "support/scripted_http_server.h"
 #include "ui/app_shell.h"
@@ -169,6 +169,72 @@ class TestHome : public QObject {
         QCOMPARE(landing->tabButton(j)->isSelected(), j == i);
       QVERIFY(landing->currentPage());
       QVERIFY(landing->currentPage()->isVisible());
+    }
+  }
+
+  // However narrow or wide the window, the tabs of a row share it equally,
+  // the selected one included.
+  void tabsAreEquallyWide_data() {
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("selected");
+    for (const int width : {800, 1000, 1280, 1650, 2400}) {
+      QTest::addRow("mondrel, %d", width) << QStringLiteral("mondrel") << width << 0;
+      QTest::addRow("mondrel, last selected, %d", width) << QStringLiteral("mondrel") << width << 3;
+      QTest::addRow("reportTracking, %d", width) << QStringLiteral("reportTracking") << width << 1;
+      QTest::addRow("userManagement, %d", width) << QStringLiteral("userManagement") << width << 0;
+    }
+  }
+  void tabsAreEquallyWide() {
+    QFETCH(QString, module);
+    QFETCH(int, windowWidth);
+    QFETCH(int, selected);
+    Home *home = openHome(true, true, {windowWidth, 800});
+    QVERIFY(QTest::qWaitForWindowExposed(&m_shell->window()));
+    home->selectModule(module);
+    auto *landing = qobject_cast<LandingScreen *>(home->landingScreen());
+    QVERIFY(landing);
+    landing->setCurrentIndex(selected);
+    QTRY_COMPARE(m_shell->window().width(), windowWidth);
+    QTRY_VERIFY(landing->tabButton(0)->width() > 0);
+    QCoreApplication::processEvents();
+    int narrowest = INT_MAX, widest = 0, total = 0;
+    for (int i = 0; i < landing->count(); ++i) {
+      const int width = landing->tabButton(i)->width();
+      narrowest = qMin(narrowest, width);
+      widest = qMax(widest, width);
+      total += width;
+      // A cut label keeps its start and shows that it was cut.
+      const QString shown = landing->tabButton(i)->shownLabel();
+      QVERIFY(shown == landing->tabButton(i)->label() || shown.endsWith(QChar(0x2026)));
+    }
+    // Equal up to the one pixel of a division's remainder.
+    QVERIFY2(widest - narrowest <= 1,
+             qPrintable(QStringLiteral("%1..%2").arg(narrowest).arg(widest)));
+    QVERIFY(total >= landing->width() - 40);  // the row is filled
+    if (module == u"mondrel" && windowWidth == 1000 && selected == 0) {
+      QVERIFY(m_shell->window().grab().save(
+          QDir::current().filePath(QStringLiteral("tabs_mondrel_1000.png"))));
+    }
+  }
+
+  // The window carries the program's icon at every size a desktop asks for:
+  // the blue tile with the light map on it, its corners clear.
+  void windowHasTheProgramIcon() {
+    openHome(true, false);
+    const QIcon icon = m_shell->window().windowIcon();
+    QVERIFY(!icon.isNull());
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+      const QImage image = icon.pixmap(size, size).toImage();
+      QCOMPARE(image.size(), QSize(size, size));
+      if (size < 32) continue;  // too few pixels to tell shapes apart
+      const QColor tile = image.pixelColor(size * 12 / 100, size / 2);
+      QVERIFY2(qAbs(tile.red() - Theme::primary.red()) < 12 &&
+                   qAbs(tile.green() - Theme::primary.green()) < 12 &&
+                   qAbs(tile.blue() - Theme::primary.blue()) < 12,
+               qPrintable(tile.name()));
+      QVERIFY(qGray(image.pixel(size * 45 / 100, size * 66 / 100)) > 200);  // the map
+      QVERIFY(image.pixelColor(0, 0).alpha() < 40);                         // a rounded tile
     }
   }
 

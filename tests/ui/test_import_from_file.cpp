@@ -30,7 +30,7 @@ struct Outcome {
 };
 
 QString fixture(const char *name) {
-  return QFINDTESTDATA(QStringLiteral("../fixtures/spreadsheets/") + QLatin1String(name));
+  return QStringLiteral(CORVANE_SPREADSHEET_FIXTURES "/") + QLatin1String(name);
 }
 
 QString topText(QWidget *window, const char *label) {
@@ -258,6 +258,13 @@ class TestImportFromFile : public QObject {
     click(model->index(2, BoxTrackingModel::User));
     QVERIFY(page->rows().state(0).isSelected);
     QVERIFY(page->rows().state(2).isSelected);
+    QVERIFY(!page->rows().state(1).isSelected);
+    // Space on a row's cell toggles it from the keyboard, on and off again.
+    table->setFocus();
+    table->setCurrentIndex(model->index(1, BoxTrackingModel::User));
+    QTest::keyClick(table, Qt::Key_Space);
+    QVERIFY(page->rows().state(1).isSelected);
+    QTest::keyClick(table, Qt::Key_Space);
     QVERIFY(!page->rows().state(1).isSelected);
 
     // A date clicked in row 0: the chooser opens; its answer goes to 0 and 2.

@@ -1,4 +1,5 @@
 #include "ui/dialogs/show_downloaded_file_dialog.h"
+#include "ui/elided_path.h"
 #include "ui/open_file.h"
 #include "ui/templates/cm_text_field.h"
 #include "ui/test_window.h"
@@ -80,6 +81,73 @@ class TestShowDownloadedFileDialog : public QObject {
     QCOMPARE(ok->text(), QStringView(u"\u039F\u039A").toString());
     QCOMPARE(openButton->text(), QStringLiteral("Άνοιγμα αρχείου"));
     QVERIFY(ok->mapTo(dialog, QPoint()).x() < openButton->mapTo(dialog, QPoint()).x());
+  }
+
+  void elidedPathKeepsTheFileName_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("start");  // what the shown text begins with
+    QTest::addColumn<QString>("end");    // and ends with
+
+    const QString name = QStringLiteral("15_06_2022_missing_protocol_numbers.xlsx");
+    const QString deep =
+        QStringLiteral("/home/maria/Έγγραφα/Corvane/εγκατάσταση/assets/generated/") + name;
+    const QString windows =
+        QStringLiteral("C:\\Users\\maria.pappa\\AppData\\Local\\Corvane\\assets\\generated\\") +
+        name;
+    QTest::newRow("fits") << QStringLiteral("/srv/a.xlsx") << 400 << QStringLiteral("/srv/a.xlsx")
+                          << QStringLiteral("/srv/a.xlsx");
+    QTest::newRow("deep folders, wide")
+        << deep << 420 << QStringLiteral("/home") << QStringLiteral("/") + name;
+    QTest::newRow("deep folders, narrow")
+        << deep << 360 << QStringLiteral("/") << QStringLiteral("/") + name;
+    QTest::newRow("windows folders")
+        << windows << 400 << QStringLiteral("C:\\") << QStringLiteral("\\") + name;
+    // Too narrow for the name itself: its middle goes, its extension stays.
+    QTest::newRow("name wider than the field")
+        << deep << 160 << QStringLiteral("15_") << QStringLiteral(".xlsx");
+    QTest::newRow("a name alone") << name << 160 << QStringLiteral("15_")
+                                  << QStringLiteral(".xlsx");
+  }
+  void elidedPathKeepsTheFileName() {
+    QFETCH(QString, path);
+    QFETCH(int, width);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    const QFontMetrics metrics(Theme::font(16));
+    const QString shown = elidedPath(path, metrics, width);
+    QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+    QVERIFY2(shown.startsWith(start), qPrintable(shown));
+    QVERIFY2(shown.endsWith(end), qPrintable(shown));
+    QCOMPARE(shown == path, metrics.horizontalAdvance(path) <= width);
+    if (shown != path) QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+  }
+
+  // In the dialog a long path shows its file name whole until the field is
+  // clicked, which gives the full path to select; "ΟΚ" is Enter's target.
+  void longPathShowsTheFileName() {
+    const QString name = QStringLiteral("15_06_2022_missing_protocol_numbers.xlsx");
+    const QString longPath = QDir::toNativeSeparators(
+        QStringLiteral("/home/maria.pappa/Έγγραφα/Corvane/εγκατάσταση/assets/generated/") + name);
+    m_dialog = showDownloadedFileDialog(m_window, longPath);
+    auto *field = child<CmTextField>("pathField");
+    QLineEdit *edit = field->lineEdit();
+    QTRY_VERIFY(child<QPushButton>("okButton")->hasFocus());
+    QVERIFY(!edit->hasFocus());
+    QVERIFY(m_window->grab().save(QDir::currentPath() +
+                                  QStringLiteral("/downloaded_file_long_path.png")));
+    const QString shown = edit->property("shownText").toString();
+    QVERIFY2(shown.endsWith(name), qPrintable(shown));
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(edit->fontMetrics().horizontalAdvance(shown) <= edit->width());
+    QCOMPARE(edit->text(), longPath);
+
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QVERIFY(edit->hasFocus());
+    edit->selectAll();
+    QCOMPARE(edit->selectedText(), longPath);
+    QVERIFY(m_window->grab().save(QDir::currentPath() +
+                                  QStringLiteral("/downloaded_file_long_path_focused.png")));
   }
 
   void copyPutsThePathOnTheClipboardAndStaysOpen() {

@@ -36,13 +36,15 @@ QPushButton *makeChooserButton(const QString &text, const QString &objectName, Q
   button->setCursor(Qt::PointingHandCursor);
   button->setFont(Theme::font(14, QFont::Medium));
   button->setStyleSheet(
-      QStringLiteral(
-          "QPushButton { color: %1; border: none; border-radius: 8px; padding: 10px 16px; }"
-          "QPushButton:hover, QPushButton:focus { background: %2; }"
-          "QPushButton:pressed { background: %3; }"
-          "QPushButton:disabled { color: %4; }")
+      QStringLiteral("QPushButton { color: %1; border: %5px solid transparent; border-radius: 8px;"
+                     "  padding: 8px 14px; outline: none; }"
+                     "QPushButton:hover, QPushButton:focus { background: %2; }"
+                     "QPushButton:focus { border-color: %6; }"
+                     "QPushButton:pressed { background: %3; }"
+                     "QPushButton:disabled { color: %4; }")
           .arg(rgba(Theme::primary), rgba(QColor(55, 109, 246, 20)), rgba(QColor(55, 109, 246, 45)),
-               rgba(Theme::disabled)));
+               rgba(Theme::disabled), QString::number(Theme::focusRingWidth),
+               rgba(Theme::focusRing)));
   return button;
 }
 
@@ -67,6 +69,17 @@ ChooserButtons layOutChooserCard(QFrame *card, QWidget *header, QWidget *above,
   body->addLayout(row);
   layout->addLayout(body);
   return buttons;
+}
+
+void markDaysOutOfRange(QCalendarWidget *calendar) {
+  QTextCharFormat outside;
+  outside.setForeground(Theme::disabled);
+  // A month page shows at most six weeks, so 42 days either side cover
+  // every page that shows a day out of range.
+  for (int i = 1; i <= 42; ++i) {
+    calendar->setDateTextFormat(calendar->minimumDate().addDays(-i), outside);
+    calendar->setDateTextFormat(calendar->maximumDate().addDays(i), outside);
+  }
 }
 
 QCalendarWidget *makeGreekCalendar(const QDate &minimum, const QDate &maximum, QWidget *parent) {
@@ -116,6 +129,7 @@ QCalendarWidget *makeGreekCalendar(const QDate &minimum, const QDate &maximum, Q
   today.setForeground(Theme::primary);
   today.setFontWeight(QFont::Bold);
   calendar->setDateTextFormat(Clock::today(), today);
+  markDaysOutOfRange(calendar);
 
   calendar->setStyleSheet(
       QStringLiteral(
@@ -124,8 +138,21 @@ QCalendarWidget *makeGreekCalendar(const QDate &minimum, const QDate &maximum, Q
           "  border-radius: 16px; padding: 6px 10px; font-size: 16px; font-weight: 500; }"
           "QCalendarWidget QToolButton:hover { background: %3; }"
           "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
-          "QCalendarWidget QSpinBox { border: 1px solid %2; border-radius: 6px; padding: 2px 6px;"
-          "  font-size: 16px; selection-background-color: %2; selection-color: white; }"
+          // The year editor, drawn whole by the style sheet: its border, and
+          // arrows of its own in a column at the right that the text keeps clear of.
+          "QCalendarWidget QSpinBox { border: 1px solid %2; border-radius: 6px;"
+          "  padding: 2px 22px 2px 6px; font-size: 16px; background: white; color: %1;"
+          "  selection-background-color: %2; selection-color: white; }"
+          "QCalendarWidget QSpinBox::up-button, QCalendarWidget QSpinBox::down-button {"
+          "  subcontrol-origin: border; width: 20px; border: none; background: transparent; }"
+          "QCalendarWidget QSpinBox::up-button { subcontrol-position: top right; }"
+          "QCalendarWidget QSpinBox::down-button { subcontrol-position: bottom right; }"
+          "QCalendarWidget QSpinBox::up-button:hover, QCalendarWidget QSpinBox::down-button:hover {"
+          "  background: %3; }"
+          "QCalendarWidget QSpinBox::up-arrow { image: url(:/icons/spin-up.png);"
+          "  width: 12px; height: 12px; }"
+          "QCalendarWidget QSpinBox::down-arrow { image: url(:/icons/spin-down.png);"
+          "  width: 12px; height: 12px; }"
           "QCalendarWidget QMenu { background: white; color: %1; border: 1px solid #d6d7e0; }"
           "QCalendarWidget QMenu::item { padding: 6px 20px; }"
           "QCalendarWidget QMenu::item:selected { background: %3; color: %1; }"

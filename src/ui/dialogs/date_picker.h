@@ -22,10 +22,16 @@ using DatePickerCallback = std::function<void(const std::optional<QString> &date
 ModalOverlay *datePicker(QWidget *context, DatePickerCallback callback);
 
 // The calendar both date choosers are built on: Greek month and day names,
-// the primary colour, weeks from Monday, no week numbers, today in bold, and
-// navigation texts in Greek.
+// the primary colour, weeks from Monday, no week numbers, today in bold,
+// days outside the range greyed (see markDaysOutOfRange), and navigation
+// texts in Greek.
 QCalendarWidget *makeGreekCalendar(const QDate &minimum, const QDate &maximum,
                                    QWidget *parent = nullptr);
+
+// Greys the days just before the calendar's first allowed day and just after
+// its last, as Qt greys only the days of other months: a day that cannot be
+// picked never looks as if it could. Call again after clearing the date formats.
+void markDaysOutOfRange(QCalendarWidget *calendar);
 
 // The flat text button of the choosers ("ΟΚ", "Ακύρωση"): primary-colour
 // label, a light primary tint when hovered, focused or pressed.

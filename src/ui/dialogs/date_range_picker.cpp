@@ -61,8 +61,10 @@ class EnterPicks final : public QObject {
   std::function<void(QDate)> m_pick;
 };
 
+// A day as "dd-MM-yyyy"; a day not picked yet as the pattern in Greek
+// letters, as wide as a date, so the header neither gapes nor moves.
 QString shortDate(const QDate &day) {
-  return day.isValid() ? day.toString(QStringLiteral("dd-MM-yyyy")) : QStringLiteral("—");
+  return day.isValid() ? day.toString(QStringLiteral("dd-MM-yyyy")) : QStringLiteral("ηη-μμ-εεεε");
 }
 
 }  // namespace
@@ -93,10 +95,13 @@ ModalOverlay *dateRangePicker(QWidget *context, DateRangeCallback callback) {
   auto *toLabel = new QLabel(header);
   toLabel->setObjectName(QStringLiteral("toLabel"));
   // Wide enough for any date, so picking one never reflows the dialog.
-  for (auto [label, widest] : {std::pair{fromLabel, QStringLiteral("Από 00-00-0000")},
-                               std::pair{toLabel, QStringLiteral("Έως 00-00-0000")}}) {
+  for (auto [label, prefix] :
+       {std::pair{fromLabel, QStringLiteral("Από ")}, std::pair{toLabel, QStringLiteral("Έως ")}}) {
     label->setFont(Theme::font(22, QFont::Medium));
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 4);
+    const QFontMetrics metrics = label->fontMetrics();
+    label->setMinimumWidth(qMax(metrics.horizontalAdvance(prefix + QStringLiteral("00-00-0000")),
+                                metrics.horizontalAdvance(prefix + shortDate(QDate()))) +
+                           4);
   }
   auto *dash = new QLabel(QStringLiteral("–"), header);
   dash->setFont(Theme::font(22, QFont::Medium));
@@ -121,9 +126,18 @@ ModalOverlay *dateRangePicker(QWidget *context, DateRangeCallback callback) {
   const auto [cancel, ok] = layOutChooserCard(card, header, hint, calendar);
 
   auto state = std::make_shared<RangeState>();
+  QWidget *view = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview"));
+  const QString cursorOnlyStyle =
+      QStringLiteral("QAbstractItemView { selection-background-color: %1; selection-color: %2; }")
+          .arg(QColor(55, 109, 246, 26).name(QColor::HexArgb),
+               Theme::bodyText.name(QColor::HexArgb));
+  const QString placeholderStyle = QStringLiteral("color: rgba(255,255,255,160);");
   auto redraw = [=] {
     fromLabel->setText(QStringLiteral("Από ") + shortDate(state->first));
     toLabel->setText(QStringLiteral("Έως ") + shortDate(state->last));
+    // A day still to pick reads as a dimmer placeholder.
+    fromLabel->setStyleSheet(state->first.isValid() ? QString() : placeholderStyle);
+    toLabel->setStyleSheet(state->last.isValid() ? QString() : placeholderStyle);
     ok->setEnabled(state->first.isValid());
     if (!state->first.isValid())
       hint->setText(QStringLiteral("Επιλέξτε την πρώτη ημέρα"));
@@ -135,6 +149,10 @@ ModalOverlay *dateRangePicker(QWidget *context, DateRangeCallback callback) {
     // Tint the chosen days; the ends in the primary colour itself.
     calendar->setDateTextFormat(QDate(), QTextCharFormat());
     calendar->setDateTextFormat(today, todayFormat);
+    markDaysOutOfRange(calendar);
+    // The calendar always has a current day, the keyboard's cursor; until a
+    // day is picked it is only outlined, so that today does not look chosen.
+    if (view) view->setStyleSheet(state->first.isValid() ? QString() : cursorOnlyStyle);
     if (!state->first.isValid()) return;
     const QDate last = state->last.isValid() ? state->last : state->first;
     QTextCharFormat inside;
@@ -154,8 +172,7 @@ ModalOverlay *dateRangePicker(QWidget *context, DateRangeCallback callback) {
     redraw();
   };
   QObject::connect(calendar, &QCalendarWidget::clicked, overlay, pick);
-  if (auto *view = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview")))
-    view->installEventFilter(new EnterPicks(calendar, pick));
+  if (view) view->installEventFilter(new EnterPicks(calendar, pick));
   QObject::connect(ok, &QPushButton::clicked, overlay, [overlay, state] {
     if (!state->first.isValid()) return;
     state->result = DateRange{state->first, state->last.isValid() ? state->last : state->first};

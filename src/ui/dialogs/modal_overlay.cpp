@@ -279,16 +279,23 @@ QPushButton *okButton(ModalOverlay *dialog) {
   button->setCursor(Qt::PointingHandCursor);
   // Enter presses it too, as it would in a native dialog.
   button->setAutoDefault(true);
+  button->setFlat(true);
   const QColor p = Theme::primary;
   button->setStyleSheet(
-      QStringLiteral("QPushButton { border: none; border-radius: 18px; padding: 8px 18px;"
-                     " min-width: 40px; color: %1; background: transparent; }"
+      // The focus ring is the border (Qt's own dotted focus frame is turned
+      // off with the outline); transparent at rest so nothing moves.
+      QStringLiteral("QPushButton { border: %5px solid transparent; border-radius: 18px;"
+                     " padding: 6px 16px; min-width: 40px; color: %1; background: transparent;"
+                     " outline: none; }"
                      " QPushButton:hover, QPushButton:focus { background: rgba(%2,%3,%4,20); }"
+                     " QPushButton:focus { border-color: %6; }"
                      " QPushButton:pressed { background: rgba(%2,%3,%4,46); }")
           .arg(p.name())
           .arg(p.red())
           .arg(p.green())
-          .arg(p.blue()));
+          .arg(p.blue())
+          .arg(Theme::focusRingWidth)
+          .arg(Theme::focusRing.name()));
   QObject::connect(button, &QPushButton::clicked, dialog, &ModalOverlay::dismiss);
   return button;
 }

@@ -1,5 +1,6 @@
 #include "ui/dialogs/show_downloaded_file_dialog.h"
 
+#include "ui/elided_path.h"
 #include "ui/icons.h"
 #include "ui/open_file.h"
 #include "ui/templates/card_button.h"
@@ -11,6 +12,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +27,36 @@ class PathField final : public CmTextField {
   using CmTextField::CmTextField;
   QSize sizeHint() const override { return {kPathWidth, CmTextField::sizeHint().height()}; }
 };
+// While the read-only path field is not being read closely (it lacks the
+// focus), it shows the path cut to fit with the file name whole; a click
+// gives it the focus and the full path, to scroll through and select.
+class PathElider final : public QObject {
+ public:
+  PathElider(QLineEdit *edit, QString path) : QObject(edit), m_edit(edit), m_path(std::move(path)) {
+    edit->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched != m_edit || event->type() != QEvent::Paint || m_edit->hasFocus()) return false;
+    // As QLineEdit places its text: inside the text margins, 2 px in.
+    const QRect area =
+        m_edit->contentsRect().marginsRemoved(m_edit->textMargins()).adjusted(2, 0, -2, 0);
+    const QString shown = elidedPath(m_path, m_edit->fontMetrics(), area.width());
+    m_edit->setProperty("shownText", shown);
+    QPainter painter(m_edit);
+    painter.fillRect(m_edit->rect(), m_edit->palette().color(QPalette::Base));
+    painter.setFont(m_edit->font());
+    painter.setPen(m_edit->palette().color(QPalette::Text));
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    return true;
+  }
+
+ private:
+  QLineEdit *m_edit;
+  QString m_path;
+};
+
 }  // namespace
 
 ModalOverlay *showDownloadedFileDialog(QWidget *context, const QString &path) {
@@ -54,6 +87,11 @@ ModalOverlay *showDownloadedFileDialog(QWidget *context, const QString &path) {
   field->setMinimumWidth(200);
   field->setMaximumWidth(kPathWidth);
   field->setToolTip(path);
+  QLineEdit *edit = field->lineEdit();
+  new PathElider(edit, path);
+  // Reached by a click, to read or select the full path; Tab and Enter
+  // belong to the buttons.
+  edit->setFocusPolicy(Qt::ClickFocus);
 
   auto *copy = new QToolButton(card);
   copy->setObjectName(QStringLiteral("copyButton"));
@@ -104,6 +142,8 @@ ModalOverlay *showDownloadedFileDialog(QWidget *context, const QString &path) {
   layout->addSpacing(24);
   layout->addLayout(buttons);
 
+  // Enter closes the dialog, as it would a native one.
+  ok->setFocus();
   overlay->open();
   return overlay;
 }

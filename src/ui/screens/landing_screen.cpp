@@ -20,9 +20,12 @@ LandingScreen::LandingScreen(QList<Tab> tabs, QWidget *parent)
   for (int i = 0; i < m_tabs.size(); ++i) {
     auto *button = new TabTemplate(materialIcon(m_tabs[i].icon, Theme::primary), m_tabs[i].label);
     button->setObjectName(QStringLiteral("tab_%1").arg(i));
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Every tab gets the same share of the row, whatever its label: the
+    // labels' own widths are ignored and long ones cut (TabTemplate).
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    button->setMinimumWidth(button->minimumSizeHint().width());
     connect(button, &TabTemplate::clicked, this, [this, i] { setCurrentIndex(i); });
-    row->addWidget(button);
+    row->addWidget(button, 1);
     m_buttons.append(button);
     m_pages.append(nullptr);
   }

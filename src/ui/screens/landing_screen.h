@@ -8,7 +8,7 @@ class QStackedWidget;
 class TabTemplate;
 
 // A module's landing screen: a card at the top with a row of tabs (icon over
-// label, long labels cut with an ellipsis) and, below it, the page of the selected tab. The first
+// label, long labels cut with an ellipsis; every tab equally wide) and, below it, the page of the selected tab. The first
 // tab is selected when the screen opens. A tab's page is made the first time the tab is selected
 // and kept while the landing screen lives.
 class LandingScreen : public QWidget {

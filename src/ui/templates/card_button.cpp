@@ -98,8 +98,21 @@ void CardButton::paintEvent(QPaintEvent *) {
     }
   }
   painter.setPen(Qt::NoPen);
-  painter.setBrush(background);
-  painter.drawRoundedRect(body, radius, radius);
+  if (hasFocus() && isEnabled()) {
+    // The focus ring, then a white gap, then the fill: visible on any colour.
+    painter.setBrush(Theme::focusRing);
+    painter.drawRoundedRect(body, radius, radius);
+    const qreal ring = Theme::focusRingWidth;
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(body.adjusted(ring, ring, -ring, -ring), radius - ring, radius - ring);
+    const qreal inset = 2 * ring;
+    painter.setBrush(background);
+    painter.drawRoundedRect(body.adjusted(inset, inset, -inset, -inset), radius - inset,
+                            radius - inset);
+  } else {
+    painter.setBrush(background);
+    painter.drawRoundedRect(body, radius, radius);
+  }
 
   // One centred line: [icon, gap] label [gap, icon]; the label gives way first.
   const int iconsWidth = contentWidth() - fontMetrics().horizontalAdvance(text());

@@ -3,6 +3,7 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -128,7 +129,7 @@ TrackingTableView::TrackingTableView(QWidget *parent)
   m_header->setSectionResizeMode(QHeaderView::Fixed);
   m_header->setStretchLastSection(true);
   setSelectionMode(QAbstractItemView::NoSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setEditTriggers(QAbstractItemView::EditKeyPressed);
   setFocusPolicy(Qt::StrongFocus);
   setShowGrid(false);
   setFrameShape(QFrame::NoFrame);
@@ -172,6 +173,16 @@ void TrackingTableView::mouseReleaseEvent(QMouseEvent *event) {
   const QModelIndex pressed = indexAt(m_releasePos);
   QTableView::mouseReleaseEvent(event);
   if (event->button() == Qt::LeftButton && pressed.isValid()) dispatchClick(pressed);
+}
+
+void TrackingTableView::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier &&
+      currentIndex().isValid()) {
+    Q_EMIT rowClicked(currentIndex());
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
 }
 
 void TrackingTableView::paintEvent(QPaintEvent *event) {

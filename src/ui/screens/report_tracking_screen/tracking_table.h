@@ -104,6 +104,9 @@ class TrackingTableView : public QTableView {
   void mousePressEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
+  // Space on the current cell acts as a click outside its controls (a box
+  // table toggles the row's selection); F2 opens an editable cell.
+  void keyPressEvent(QKeyEvent *event) override;
 
  private:
   void dispatchClick(const QModelIndex &index);
