@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs brisolde with its network module in a folder of its own, points it
 # (corvane.ini) at a reference server with a fresh database, and logs in
-# through the keyboard on an X server of its own. Checks that Qt Network is
-# not loaded while the login window waits, that the module beside the
-# executable is loaded by the login, and that a good login opens the home
+# through the keyboard on an X server of its own. Checks that the network
+# module beside the executable is what the program loads (the login screen's
+# update check is its first request), and that a good login opens the home
 # screen (the window grows to 1650 x 1000).
 #
 # usage: login_under_xvfb.sh <brisolde> <network module> <corvane-server>
@@ -52,7 +52,6 @@ pids+=("$app_pid")
 wait_for_window Corvane "$app_pid"
 win=${windows[0]}
 
-qt_network_loaded "$app_pid" && fail "Qt Network is loaded before any request"
 
 # The user name field has the focus; Enter moves to the password, Enter there logs in.
 xdotool windowfocus --sync "$win" || fail "cannot focus the window"
