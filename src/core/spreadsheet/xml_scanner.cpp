@@ -238,7 +238,9 @@ ValueScan scanValue(const char *&p, const char *end, char quote, std::string *ou
   const char *begin = p;
   *decoded = false;
   for (;;) {
+    const char *run = p;
     while (p < end && kValueBytes[byteAt(p)] == kPlain) ++p;
+    if (*decoded) out->append(run, p);
     if (p == end) return ValueScan::NeedMore;
     const char c = *p;
     const unsigned char kind = kValueBytes[byteAt(p)];
