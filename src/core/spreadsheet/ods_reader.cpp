@@ -57,7 +57,7 @@ struct CellValue {
   int paragraphs = 0;
 };
 
-std::optional<Cell> makeCell(const CellValue &source) {
+std::optional<Cell> makeCell(const CellValue &source, bool wantText) {
   Cell cell;
   if (source.covered) return cell;
   const std::string &type = source.type;
@@ -86,7 +86,9 @@ std::optional<Cell> makeCell(const CellValue &source) {
     else return std::nullopt;
   } else if (!type.empty() || !source.text.empty()) {
     cell.kind = CellKind::Text;
-    cell.text = fromUtf8(source.hasStringValue ? source.stringValue : source.text);
+    const std::string &text = source.hasStringValue ? source.stringValue : source.text;
+    if (wantText) cell.text = fromUtf8(text);
+    else cell.textOmitted = !text.empty();
   }
   return cell;
 }
@@ -144,7 +146,8 @@ ReadFailure OdsReader::readManifest() {
   }
 }
 
-ReadFailure OdsReader::readSheet(int index, int columns, const RowSink &sink, QStringList *names) {
+ReadFailure OdsReader::readSheet(int index, int columns, const RowSink &sink, QStringList *names,
+                                 const TextWanted &textWanted) {
   ReadFailure failure = ReadFailure::None;
   std::unique_ptr<ZipEntryDevice> device = m_archive->open(u"content.xml"_s, &failure);
   if (!device) return failure;
@@ -169,6 +172,7 @@ ReadFailure OdsReader::readSheet(int index, int columns, const RowSink &sink, QS
   qint64 cellRepeat = 1;
   CellValue cell;
   int paragraphDepth = 0;
+  bool wantText = true;  // for the row being read
 
   auto appendText = [&](std::string_view text, qint64 chars) {
     if (cell.textChars + chars > m_limits.maxCellChars) return false;
@@ -199,7 +203,7 @@ ReadFailure OdsReader::readSheet(int index, int columns, const RowSink &sink, QS
         paragraphDepth = 0;
       } else if (cellDepth && depth < cellDepth) {
         cellDepth = 0;
-        const std::optional<Cell> made = makeCell(cell);
+        const std::optional<Cell> made = makeCell(cell, wantText);
         if (!made) return ReadFailure::Damaged;
         if (made->kind != CellKind::Empty) {
           const qint64 end = std::min<qint64>(columns, column + cellRepeat);
@@ -256,6 +260,7 @@ ReadFailure OdsReader::readSheet(int index, int columns, const RowSink &sink, QS
         rowDepth = depth;
         rowRepeat = repeatOf(scanner.attribute(table, "number-rows-repeated"));
         column = 0;
+        wantText = !textWanted || textWanted();
         if (rowDirty) {
           for (Cell &c : cells) c = Cell();
           rowDirty = false;

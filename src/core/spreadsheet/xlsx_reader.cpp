@@ -308,7 +308,8 @@ std::string_view XlsxReader::sharedString(qint64 index) const {
   return std::string_view(m_stringPool).substr(begin, m_stringEnds[index] - begin);
 }
 
-ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink) {
+ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink,
+                                  const TextWanted &textWanted) {
   if (index < 0 || index >= m_sheetPaths.size()) return ReadFailure::NoSuchSheet;
   if (!m_stylesRead) {
     m_stylesRead = true;
@@ -344,24 +345,24 @@ ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink) {
   int inText = 0;
   int inPhonetic = 0;
 
+  bool wantText = true;  // for the row being read
+  auto setText = [&](Cell *cell, std::string_view text) {
+    cell->kind = CellKind::Text;
+    if (wantText) cell->text = QString::fromUtf8(text.data(), text.size());
+    else cell->textOmitted = !text.empty();
+  };
   auto finishCell = [&]() -> ReadFailure {
     if (column < 0 || column >= columns) return ReadFailure::None;
     Cell cell;
-    if (type == "inlineStr") {
-      cell.kind = CellKind::Text;
-      cell.text = QString::fromUtf8(value.data(), value.size());
-    } else if (type == "str") {
-      cell.kind = CellKind::Text;  // a formula's text result, possibly empty
-      cell.text = QString::fromUtf8(value.data(), value.size());
+    if (type == "inlineStr" || type == "str") {  // "str": a formula's text result, possibly empty
+      setText(&cell, value);
     } else if (!hasValue || value.empty()) {
       // A cell with a format but no value, or a formula without a cached result.
     } else if (type == "s") {
       bool ok = false;
       const qint64 id = toIndex(value, &ok);
       if (!ok || id >= static_cast<qint64>(m_stringEnds.size())) return ReadFailure::Damaged;
-      const std::string_view text = sharedString(id);
-      cell.kind = CellKind::Text;
-      cell.text = QString::fromUtf8(text.data(), text.size());
+      setText(&cell, sharedString(id));
     } else if (type == "b") {
       const QString trimmed = QString::fromUtf8(value.data(), value.size()).trimmed();
       cell.kind = CellKind::Boolean;
@@ -453,6 +454,7 @@ ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink) {
         const qint64 referenced = !number || number->empty() ? 0 : toIndex(*number, &ok);
         rowIndex = ok && referenced > 0 ? referenced - 1 : rowIndex + 1;
         column = -1;
+        wantText = !textWanted || textWanted();
         if (rowDirty) {
           for (Cell &cell : cells) cell = Cell();
           rowDirty = false;

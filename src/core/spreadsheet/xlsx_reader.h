@@ -27,7 +27,8 @@ class XlsxReader {
   const QStringList &sheetNames() const { return m_sheetNames; }
 
   // Gives the rows of sheet `index` (first `columns` cells of each) to `sink`.
-  ReadFailure readSheet(int index, int columns, const RowSink &sink);
+  ReadFailure readSheet(int index, int columns, const RowSink &sink,
+                        const TextWanted &textWanted = {});
 
  private:
   XlsxReader(std::unique_ptr<ZipArchive> archive, const ReadLimits &limits);

@@ -570,6 +570,7 @@ XmlScanner::Step XmlScanner::scanStartTag() {
   m_pending.clear();
   m_scratch.clear();
   bool empty = false;
+  bool declarations = false;  // an attribute named xmlns or xmlns:...
   for (;;) {
     const char *beforeSpace = p;
     while (p < end && isSpace(*p)) ++p;
@@ -595,6 +596,7 @@ XmlScanner::Step XmlScanner::scanStartTag() {
     attribute.qnameBegin = nameBegin - tag;
     attribute.qnameSize = p - nameBegin;
     attribute.colon = attributeColon ? attributeColon - nameBegin : 0;
+    if (p - nameBegin >= 5 && std::memcmp(nameBegin, "xmlns", 5) == 0) declarations = true;
     if (attributeColon == nameBegin || (attributeColon && attributeColon == p - 1))
       return Step::Error;
     while (p < end && isSpace(*p)) ++p;
@@ -623,12 +625,19 @@ XmlScanner::Step XmlScanner::scanStartTag() {
     m_pending.push_back(attribute);
   }
   m_pos = p - m_buffer.data();
-  return finishStartTag(tag, qname, empty);
+  return finishStartTag(tag, qname, empty, declarations);
 }
 
-const std::vector<int> *XmlScanner::binding(std::string_view prefix) const {
+// The namespace id a prefix ("" for the default namespace) stands for, -1 when undeclared.
+int XmlScanner::resolvePrefix(std::string_view prefix) {
+  CachedPrefix &cached =
+      m_prefixCache[(prefix.size() * 31 + (prefix.empty() ? 0 : byteAt(prefix.data()))) % m_prefixCache.size()];
+  if (cached.valid && cached.prefix == prefix) return cached.id;
   const auto found = m_bindings.find(prefix);
-  return found == m_bindings.end() || found->second.empty() ? nullptr : &found->second;
+  cached.prefix.assign(prefix);
+  cached.id = found == m_bindings.end() ? -1 : found->second.back();
+  cached.valid = true;
+  return cached.id;
 }
 
 void XmlScanner::bind(std::string_view prefix, int namespaceId) {
@@ -636,9 +645,23 @@ void XmlScanner::bind(std::string_view prefix, int namespaceId) {
   if (found == m_bindings.end()) found = m_bindings.emplace(std::string(prefix), std::vector<int>()).first;
   found->second.push_back(namespaceId);
   m_bindingLog.emplace_back(prefix);
+  for (CachedPrefix &cached : m_prefixCache) cached.valid = false;
 }
 
-XmlScanner::Step XmlScanner::finishStartTag(const char *tag, std::string_view qname, bool empty) {
+// Removes the bindings made after `mark` (the innermost ones).
+void XmlScanner::unbindTo(size_t mark) {
+  if (m_bindingLog.size() <= mark) return;
+  for (size_t i = m_bindingLog.size(); i > mark; --i) {
+    auto found = m_bindings.find(m_bindingLog[i - 1]);
+    found->second.pop_back();
+    if (found->second.empty()) m_bindings.erase(found);
+  }
+  m_bindingLog.resize(mark);
+  for (CachedPrefix &cached : m_prefixCache) cached.valid = false;
+}
+
+XmlScanner::Step XmlScanner::finishStartTag(const char *tag, std::string_view qname, bool empty,
+                                            bool declarations) {
   if (m_rootClosed) return Step::Error;  // a second root element
   if (m_depth + 1 > m_maxDepth) {
     fail(ReadFailure::TooLarge);
@@ -650,73 +673,57 @@ XmlScanner::Step XmlScanner::finishStartTag(const char *tag, std::string_view qn
                              : std::string_view(tag + attribute.valueBegin, attribute.valueSize);
   };
   // Namespace declarations first: they hold for the element's own name and attributes.
-  bool declarations = false;
+  auto isDeclaration = [&](const PendingAttribute &attribute) {
+    const std::string_view name(tag + attribute.qnameBegin, attribute.qnameSize);
+    return name.substr(0, 5) == "xmlns" && (name.size() == 5 || attribute.colon == 5);
+  };
   for (const PendingAttribute &attribute : m_pending) {
+    if (!declarations || !isDeclaration(attribute)) continue;
     const std::string_view qname(tag + attribute.qnameBegin, attribute.qnameSize);
-    if (qname.size() < 5 || qname.substr(0, 5) != "xmlns") continue;
-    std::string_view prefix;
-    if (qname.size() == 5) {
-      prefix = {};
-    } else if (attribute.colon == 5) {
-      prefix = qname.substr(6);
-    } else {
-      continue;  // an ordinary name such as "xmlnsx"
-    }
-    declarations = true;
+    const std::string_view prefix = qname.size() == 5 ? std::string_view() : qname.substr(6);
     const std::string_view uri = valueOf(attribute);
     if (prefix == "xmlns" || uri == kXmlnsNamespace) return Step::Error;
     if (!prefix.empty() && uri.empty()) return Step::Error;  // prefixes cannot be undeclared
     if ((prefix == "xml") != (uri == kXmlNamespace)) return Step::Error;
     for (size_t i = mark; i < m_bindingLog.size(); ++i)
-      if (m_bindingLog[i] == prefix) return Step::Error;  // declared twice
+      if (m_bindingLog[i] == prefix) {  // declared twice
+        unbindTo(mark);
+        return Step::Error;
+      }
     if (m_namespaceIds.size() >= kMaxNamespaces && !m_namespaceIds.count(uri)) {
       fail(ReadFailure::TooLarge);
+      unbindTo(mark);
       return Step::Error;
     }
     bind(prefix, namespaceId(uri));
   }
-  auto undo = [&]() {
-    for (size_t i = m_bindingLog.size(); i > mark; --i) {
-      auto found = m_bindings.find(m_bindingLog[i - 1]);
-      found->second.pop_back();
-      if (found->second.empty()) m_bindings.erase(found);
-    }
-    m_bindingLog.resize(mark);
-  };
-  auto resolve = [&](std::string_view prefix, int *id) {
-    const std::vector<int> *ids = binding(prefix);
-    if (ids == nullptr) {
-      *id = 0;
-      return prefix.empty();  // no default namespace, or an undeclared prefix
-    }
-    *id = ids->back();
-    return true;
-  };
+  auto undo = [&]() { unbindTo(mark); };
 
   const size_t colon = qname.find(':');
   const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
   const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-  int elementNamespace = 0;
-  if (!resolve(prefix, &elementNamespace)) {
-    undo();
-    return Step::Error;
+  int elementNamespace = resolvePrefix(prefix);
+  if (elementNamespace < 0) {
+    if (!prefix.empty()) {  // an undeclared prefix
+      undo();
+      return Step::Error;
+    }
+    elementNamespace = 0;  // no default namespace
   }
 
   m_attributes.clear();
   for (const PendingAttribute &attribute : m_pending) {
+    if (declarations && isDeclaration(attribute)) continue;
     const std::string_view name(tag + attribute.qnameBegin, attribute.qnameSize);
-    if (declarations && name.substr(0, 5) == "xmlns" && (name.size() == 5 || attribute.colon == 5))
-      continue;
     Attribute out;
     if (attribute.colon) {
       out.prefix = name.substr(0, attribute.colon);
       out.name = name.substr(attribute.colon + 1);
-      const std::vector<int> *ids = binding(out.prefix);
-      if (ids == nullptr) {
+      out.namespaceId = resolvePrefix(out.prefix);
+      if (out.namespaceId < 0) {
         undo();
         return Step::Error;
       }
-      out.namespaceId = ids->back();
     } else {
       out.name = name;
     }
@@ -792,15 +799,10 @@ XmlScanner::Step XmlScanner::scanEndTag() {
 
 void XmlScanner::popElement() {
   m_popPending = false;
-  const Open open = m_open.back();
-  m_open.pop_back();
+  const Open &open = m_open.back();
   m_openNames.resize(open.nameOffset);
-  for (size_t i = m_bindingLog.size(); i > open.bindingsMark; --i) {
-    auto found = m_bindings.find(m_bindingLog[i - 1]);
-    found->second.pop_back();
-    if (found->second.empty()) m_bindings.erase(found);
-  }
-  m_bindingLog.resize(open.bindingsMark);
+  unbindTo(open.bindingsMark);
+  m_open.pop_back();
 }
 
 XmlScanner::Step XmlScanner::scanComment() {

@@ -4,6 +4,7 @@
 #include "core/spreadsheet/read_limits.h"
 
 #include <QtGlobal>
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -104,9 +105,10 @@ class XmlScanner {
   Step scanComment();
   Step scanCData();
   Step scanProcessingInstruction();
-  Step finishStartTag(const char *tag, std::string_view qname, bool empty);
-  const std::vector<int> *binding(std::string_view prefix) const;
+  Step finishStartTag(const char *tag, std::string_view qname, bool empty, bool declarations);
+  int resolvePrefix(std::string_view prefix);
   void bind(std::string_view prefix, int namespaceId);
+  void unbindTo(size_t mark);
   void popElement();
 
   QIODevice *m_device;
@@ -142,6 +144,14 @@ class XmlScanner {
   std::string m_openNames;
   NameMap m_bindings;  // prefix ("" for the default namespace) -> namespace ids in scope
   std::vector<std::string> m_bindingLog;  // prefixes bound, innermost last
+  // The last prefixes resolved (their namespace id, -1 when undeclared),
+  // forgotten whenever a binding changes, which real files do almost only at the root.
+  struct CachedPrefix {
+    std::string prefix;
+    int id = 0;
+    bool valid = false;
+  };
+  std::array<CachedPrefix, 8> m_prefixCache;
   std::unordered_map<std::string, int, TransparentHash, std::equal_to<>> m_namespaceIds;
   int m_xmlNamespace;
   int m_depth = 0;
