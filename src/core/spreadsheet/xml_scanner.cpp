@@ -567,7 +567,8 @@ XmlScanner::Step XmlScanner::scanStartTag() {
   if (p == nullptr) return Step::NeedMore;
   const std::string_view qname(tag + 1, p - tag - 1);
   if (colon != nullptr && (colon == tag + 1 || colon == p - 1)) return Step::Error;
-  m_pending.clear();
+  m_attributes.clear();
+  m_decodedValues.clear();
   m_scratch.clear();
   bool empty = false;
   bool declarations = false;  // an attribute named xmlns or xmlns:...
@@ -592,13 +593,15 @@ XmlScanner::Step XmlScanner::scanStartTag() {
     p = scanName(p, end, &attributeColon, &valid);
     if (!valid) return Step::Error;
     if (p == nullptr) return Step::NeedMore;
-    PendingAttribute attribute{};
-    attribute.qnameBegin = nameBegin - tag;
-    attribute.qnameSize = p - nameBegin;
-    attribute.colon = attributeColon ? attributeColon - nameBegin : 0;
+    Attribute attribute;
+    if (attributeColon != nullptr) {
+      if (attributeColon == nameBegin || attributeColon == p - 1) return Step::Error;
+      attribute.prefix = std::string_view(nameBegin, attributeColon - nameBegin);
+      attribute.name = std::string_view(attributeColon + 1, p - attributeColon - 1);
+    } else {
+      attribute.name = std::string_view(nameBegin, p - nameBegin);
+    }
     if (p - nameBegin >= 5 && std::memcmp(nameBegin, "xmlns", 5) == 0) declarations = true;
-    if (attributeColon == nameBegin || (attributeColon && attributeColon == p - 1))
-      return Step::Error;
     while (p < end && isSpace(*p)) ++p;
     if (p == end) return Step::NeedMore;
     if (*p++ != '=') return Step::Error;
@@ -613,19 +616,19 @@ XmlScanner::Step XmlScanner::scanStartTag() {
     const ValueScan scan = scanValue(p, end, quote, &m_scratch, &decoded, &units);
     if (scan == ValueScan::NeedMore) return Step::NeedMore;
     if (scan == ValueScan::Error) return Step::Error;
-    attribute.decoded = decoded;
     if (decoded) {
-      attribute.valueBegin = scratchStart;
-      attribute.valueSize = m_scratch.size() - scratchStart;
+      // Its place in m_scratch, which may still move: set once the tag is read.
+      m_decodedValues.push_back({m_attributes.size(), scratchStart, m_scratch.size() - scratchStart});
     } else {
-      attribute.valueBegin = valueBegin - tag;
-      attribute.valueSize = p - valueBegin;
+      attribute.value = std::string_view(valueBegin, p - valueBegin);
       ++p;  // the closing quote
     }
-    m_pending.push_back(attribute);
+    m_attributes.push_back(attribute);
   }
+  for (const DecodedValue &value : m_decodedValues)
+    m_attributes[value.attribute].value = std::string_view(m_scratch).substr(value.offset, value.size);
   m_pos = p - m_buffer.data();
-  return finishStartTag(tag, qname, empty, declarations);
+  return finishStartTag(qname, empty, declarations);
 }
 
 // The namespace id a prefix ("" for the default namespace) stands for, -1 when undeclared.
@@ -660,44 +663,43 @@ void XmlScanner::unbindTo(size_t mark) {
   for (CachedPrefix &cached : m_prefixCache) cached.valid = false;
 }
 
-XmlScanner::Step XmlScanner::finishStartTag(const char *tag, std::string_view qname, bool empty,
-                                            bool declarations) {
+XmlScanner::Step XmlScanner::finishStartTag(std::string_view qname, bool empty, bool declarations) {
   if (m_rootClosed) return Step::Error;  // a second root element
   if (m_depth + 1 > m_maxDepth) {
     fail(ReadFailure::TooLarge);
     return Step::Error;
   }
   const size_t mark = m_bindingLog.size();
-  auto valueOf = [&](const PendingAttribute &attribute) {
-    return attribute.decoded ? std::string_view(m_scratch).substr(attribute.valueBegin, attribute.valueSize)
-                             : std::string_view(tag + attribute.valueBegin, attribute.valueSize);
-  };
-  // Namespace declarations first: they hold for the element's own name and attributes.
-  auto isDeclaration = [&](const PendingAttribute &attribute) {
-    const std::string_view name(tag + attribute.qnameBegin, attribute.qnameSize);
-    return name.substr(0, 5) == "xmlns" && (name.size() == 5 || attribute.colon == 5);
-  };
-  for (const PendingAttribute &attribute : m_pending) {
-    if (!declarations || !isDeclaration(attribute)) continue;
-    const std::string_view qname(tag + attribute.qnameBegin, attribute.qnameSize);
-    const std::string_view prefix = qname.size() == 5 ? std::string_view() : qname.substr(6);
-    const std::string_view uri = valueOf(attribute);
-    if (prefix == "xmlns" || uri == kXmlnsNamespace) return Step::Error;
-    if (!prefix.empty() && uri.empty()) return Step::Error;  // prefixes cannot be undeclared
-    if ((prefix == "xml") != (uri == kXmlNamespace)) return Step::Error;
-    for (size_t i = mark; i < m_bindingLog.size(); ++i)
-      if (m_bindingLog[i] == prefix) {  // declared twice
-        unbindTo(mark);
+  auto undo = [&]() { unbindTo(mark); };
+  // Namespace declarations first: they hold for the element's own name and
+  // attributes. They are no attributes of the element.
+  if (declarations) {
+    auto isDeclaration = [](const Attribute &attribute) {
+      return attribute.prefix.empty() ? attribute.name == "xmlns" : attribute.prefix == "xmlns";
+    };
+    for (const Attribute &attribute : m_attributes) {
+      if (!isDeclaration(attribute)) continue;
+      const std::string_view prefix = attribute.prefix.empty() ? std::string_view() : attribute.name;
+      const std::string_view uri = attribute.value;
+      const bool wrong = prefix == "xmlns" || uri == kXmlnsNamespace ||
+                         (!prefix.empty() && uri.empty()) ||  // prefixes cannot be undeclared
+                         (prefix == "xml") != (uri == kXmlNamespace) ||
+                         std::find(m_bindingLog.begin() + mark, m_bindingLog.end(), prefix) !=
+                             m_bindingLog.end();  // declared twice
+      if (wrong) {
+        undo();
         return Step::Error;
       }
-    if (m_namespaceIds.size() >= kMaxNamespaces && !m_namespaceIds.count(uri)) {
-      fail(ReadFailure::TooLarge);
-      unbindTo(mark);
-      return Step::Error;
+      if (m_namespaceIds.size() >= kMaxNamespaces && !m_namespaceIds.count(uri)) {
+        fail(ReadFailure::TooLarge);
+        undo();
+        return Step::Error;
+      }
+      bind(prefix, namespaceId(uri));
     }
-    bind(prefix, namespaceId(uri));
+    m_attributes.erase(std::remove_if(m_attributes.begin(), m_attributes.end(), isDeclaration),
+                       m_attributes.end());
   }
-  auto undo = [&]() { unbindTo(mark); };
 
   const size_t colon = qname.find(':');
   const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
@@ -710,38 +712,25 @@ XmlScanner::Step XmlScanner::finishStartTag(const char *tag, std::string_view qn
     }
     elementNamespace = 0;  // no default namespace
   }
-
-  m_attributes.clear();
-  for (const PendingAttribute &attribute : m_pending) {
-    if (declarations && isDeclaration(attribute)) continue;
-    const std::string_view name(tag + attribute.qnameBegin, attribute.qnameSize);
-    Attribute out;
-    if (attribute.colon) {
-      out.prefix = name.substr(0, attribute.colon);
-      out.name = name.substr(attribute.colon + 1);
-      out.namespaceId = resolvePrefix(out.prefix);
-      if (out.namespaceId < 0) {
-        undo();
-        return Step::Error;
-      }
-    } else {
-      out.name = name;
+  for (Attribute &attribute : m_attributes) {
+    if (attribute.prefix.empty()) continue;
+    attribute.namespaceId = resolvePrefix(attribute.prefix);
+    if (attribute.namespaceId < 0) {
+      undo();
+      return Step::Error;
     }
-    out.value = valueOf(attribute);
-    m_attributes.push_back(out);
   }
+
   // No attribute twice (by qualified name or by namespace and local name).
   const size_t count = m_attributes.size();
   auto same = [](const Attribute &a, const Attribute &b) {
-    return a.namespaceId == b.namespaceId && a.name == b.name;
+    return a.namespaceId == b.namespaceId && a.name.size() == b.name.size() &&
+           a.name.front() == b.name.front() && a.name == b.name;
   };
+  bool twice = false;
   if (count <= 16) {
-    for (size_t i = 1; i < count; ++i)
-      for (size_t j = 0; j < i; ++j)
-        if (same(m_attributes[i], m_attributes[j])) {
-          undo();
-          return Step::Error;
-        }
+    for (size_t i = 1; i < count && !twice; ++i)
+      for (size_t j = 0; j < i && !twice; ++j) twice = same(m_attributes[i], m_attributes[j]);
   } else {
     std::vector<const Attribute *> sorted;
     sorted.reserve(count);
@@ -749,11 +738,11 @@ XmlScanner::Step XmlScanner::finishStartTag(const char *tag, std::string_view qn
     std::sort(sorted.begin(), sorted.end(), [](const Attribute *a, const Attribute *b) {
       return a->namespaceId != b->namespaceId ? a->namespaceId < b->namespaceId : a->name < b->name;
     });
-    for (size_t i = 1; i < count; ++i)
-      if (same(*sorted[i], *sorted[i - 1])) {
-        undo();
-        return Step::Error;
-      }
+    for (size_t i = 1; i < count && !twice; ++i) twice = same(*sorted[i], *sorted[i - 1]);
+  }
+  if (twice) {
+    undo();
+    return Step::Error;
   }
 
   Open open;

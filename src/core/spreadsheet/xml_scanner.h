@@ -85,10 +85,10 @@ class XmlScanner {
     int namespaceId;
     size_t bindingsMark;  // m_bindingLog size before this element's declarations
   };
-  struct PendingAttribute {
-    size_t qnameBegin, qnameSize, colon;  // offsets into m_buffer relative to the tag start
-    bool decoded;                         // value in m_scratch, not in the buffer
-    size_t valueBegin, valueSize;
+  struct DecodedValue {  // an attribute value decoded into m_scratch
+    size_t attribute;
+    size_t offset;
+    size_t size;
   };
   struct TransparentHash {
     using is_transparent = void;
@@ -105,7 +105,7 @@ class XmlScanner {
   Step scanComment();
   Step scanCData();
   Step scanProcessingInstruction();
-  Step finishStartTag(const char *tag, std::string_view qname, bool empty, bool declarations);
+  Step finishStartTag(std::string_view qname, bool empty, bool declarations);
   int resolvePrefix(std::string_view prefix);
   void bind(std::string_view prefix, int namespaceId);
   void unbindTo(size_t mark);
@@ -134,7 +134,7 @@ class XmlScanner {
   std::string_view m_name;
   int m_elementNamespace = 0;
   std::vector<Attribute> m_attributes;
-  std::vector<PendingAttribute> m_pending;
+  std::vector<DecodedValue> m_decodedValues;
   std::string m_scratch;  // decoded attribute values
   std::string m_textBuffer;  // decoded text
   std::string_view m_text;
