@@ -193,6 +193,23 @@ class TestXmlScanner : public QObject {
     QCOMPARE(transcript("<a><b><c><d/></c></b></a>", 7, limits),
              QByteArray("<a><b><c>") + fail(ReadFailure::TooLarge));
 
+    // Names, attributes and namespace declarations held per element.
+    const QByteArray tooLarge = fail(ReadFailure::TooLarge);
+    const QByteArray longName(5000, 'n');
+    QCOMPARE(transcript("<" + longName + "/>", 64 * 1024), tooLarge);
+    QCOMPARE(transcript("<a " + longName + "='1'/>", 64 * 1024), tooLarge);
+    QCOMPARE(transcript("<a xmlns:p='" + longName + "'/>", 64 * 1024), tooLarge);
+    QByteArray attributes;
+    QByteArray declarations;
+    for (int i = 0; i < 10'001; ++i) {
+      attributes += " a" + QByteArray::number(i) + "='1'";
+      declarations += " xmlns:p" + QByteArray::number(i) + "='u'";
+    }
+    QCOMPARE(transcript("<a" + attributes + "/>", 64 * 1024), tooLarge);
+    QCOMPARE(transcript("<a" + declarations + "/>", 64 * 1024), tooLarge);
+    attributes.truncate(attributes.lastIndexOf(' '));
+    QVERIFY(transcript("<a" + attributes + "/>", 64 * 1024).endsWith("</a>END"));
+
     limits = ReadLimits();
     limits.maxCellChars = 1000;  // tokens up to 8 bytes a character, plus 64 KiB
     const qint64 longest = limits.maxCellChars * 8 + 64 * 1024;

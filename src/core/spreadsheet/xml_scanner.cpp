@@ -11,7 +11,12 @@
 namespace {
 
 constexpr qint64 kChunkBytes = 256 * 1024;
-constexpr size_t kMaxNamespaces = 10'000;  // distinct namespace URIs of one part
+// Bounds on what the scanner keeps beyond the token being scanned, far above
+// what real workbooks use.
+constexpr size_t kMaxNamespaces = 10'000;    // distinct namespace URIs of one part
+constexpr size_t kMaxNameBytes = 4096;       // a qualified name, a namespace URI
+constexpr size_t kMaxAttributes = 10'000;    // attributes of one element
+constexpr size_t kMaxBindings = 10'000;      // namespace declarations in scope
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
@@ -567,6 +572,10 @@ XmlScanner::Step XmlScanner::scanStartTag() {
   if (p == nullptr) return Step::NeedMore;
   const std::string_view qname(tag + 1, p - tag - 1);
   if (colon != nullptr && (colon == tag + 1 || colon == p - 1)) return Step::Error;
+  if (qname.size() > kMaxNameBytes) {
+    fail(ReadFailure::TooLarge);
+    return Step::Error;
+  }
   m_attributes.clear();
   m_decodedValues.clear();
   m_scratch.clear();
@@ -593,6 +602,10 @@ XmlScanner::Step XmlScanner::scanStartTag() {
     p = scanName(p, end, &attributeColon, &valid);
     if (!valid) return Step::Error;
     if (p == nullptr) return Step::NeedMore;
+    if (static_cast<size_t>(p - nameBegin) > kMaxNameBytes || m_attributes.size() >= kMaxAttributes) {
+      fail(ReadFailure::TooLarge);
+      return Step::Error;
+    }
     Attribute attribute;
     if (attributeColon != nullptr) {
       if (attributeColon == nameBegin || attributeColon == p - 1) return Step::Error;
@@ -690,7 +703,8 @@ XmlScanner::Step XmlScanner::finishStartTag(std::string_view qname, bool empty, 
         undo();
         return Step::Error;
       }
-      if (m_namespaceIds.size() >= kMaxNamespaces && !m_namespaceIds.count(uri)) {
+      if (uri.size() > kMaxNameBytes || m_bindingLog.size() >= kMaxBindings ||
+          (m_namespaceIds.size() >= kMaxNamespaces && !m_namespaceIds.count(uri))) {
         fail(ReadFailure::TooLarge);
         undo();
         return Step::Error;
