@@ -156,6 +156,8 @@ class TestXmlScanner : public QObject {
     QTest::newRow("invalid UTF-8 in a name") << QByteArray("<a\xFF/>") << damaged;
     QTest::newRow("]]> in text") << QByteArray("<a>]]></a>") << "<a>" + damaged;
     QTest::newRow("< in a value") << QByteArray("<a v='<'/>") << damaged;
+    QTest::newRow("value not closed before the next tag")
+        << QByteArray("<a><b v='1></b>" + QByteArray(100'000, ' ') + "'/></a>") << "<a>" + damaged;
     QTest::newRow("unquoted value") << QByteArray("<a v=1/>") << damaged;
     QTest::newRow("attributes not apart") << QByteArray("<a v='1'w='2'/>") << damaged;
     QTest::newRow("attribute twice") << QByteArray("<a v='1' v='2'/>") << damaged;

@@ -375,8 +375,14 @@ bool XmlScanner::completeToken() {
     } else if (begin[1] == '!') {
       found = true;  // refused by the scan
     } else {
-      for (const char *p = from; p < end; ++p) {
+      // A tag ends at '>' outside quotes; a '<' anywhere in it is malformed,
+      // which the scan then reports, so the tag is complete enough there too.
+      for (const char *p = std::max(from, begin + 1); p < end; ++p) {
         const char c = *p;
+        if (c == '<') {
+          found = true;
+          break;
+        }
         if (m_quote) {
           if (c == m_quote) m_quote = 0;
         } else if (c == '"' || c == '\'') {
