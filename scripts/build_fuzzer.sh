@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 out=build/fuzz
 mkdir -p "$out/corpus"
 
-sources=(src/core/spreadsheet/{bounded_xml_reader,number_text,ods_reader,workbook_reader,xlsx_reader,zip_archive,zip_entry_device}.cpp)
+sources=(src/core/spreadsheet/{bounded_xml_reader,number_text,ods_reader,workbook_reader,xlsx_reader,xml_scanner,zip_archive,zip_entry_device}.cpp)
 # shellcheck disable=SC2046
 clang++-14 -std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

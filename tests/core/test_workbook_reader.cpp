@@ -217,6 +217,49 @@ class TestWorkbookReader : public QObject {
     }
   }
 
+  // A sink that no longer wants text gets, from then on, every cell with the
+  // same kind and emptiness, and text cells without their text.
+  void textNoLongerWanted() {
+    for (const QString &file : {u"lo_cells.ods"_s, u"lo_cells.xlsx"_s, u"py_cells.xlsx"_s,
+                                u"hand_structure.ods"_s, u"hand_structure.xlsx"_s}) {
+      ReadFailure failure = ReadFailure::None;
+      const QMap<qint64, ReadRow> full = readRows(fixture(file), 0, 4, &failure);
+      QCOMPARE(failure, ReadFailure::None);
+      std::unique_ptr<WorkbookReader> reader = WorkbookReader::openFile(fixture(file), {}, &failure);
+      QVERIFY(reader);
+      int rowsWithText = 2;  // the first two rows keep their text
+      int omitted = 0;
+      QMap<qint64, ReadRow> light;
+      QCOMPARE(reader->readSheet(
+                   0, 4,
+                   [&](qint64 row, qint64 repeat, const CellRow &cells) {
+                     light.insert(row, {repeat, cells});
+                     return true;
+                   },
+                   nullptr, [&] { return rowsWithText-- > 0; }),
+               ReadFailure::None);
+      QCOMPARE(light.keys(), full.keys());
+      int index = 0;
+      for (auto row = full.cbegin(); row != full.cend(); ++row, ++index) {
+        const CellRow &cells = light.value(row.key()).cells;
+        for (int column = 0; column < 4; ++column) {
+          const Cell &expected = row->cells.at(column);
+          const Cell &got = cells.at(column);
+          QCOMPARE(got.kind, expected.kind);
+          QCOMPARE(got.isEmpty(), expected.isEmpty());
+          if (index < 2 || got.kind != CellKind::Text) {
+            QCOMPARE(got, expected);
+          } else if (!expected.isEmpty()) {
+            QVERIFY(got.textOmitted);
+            QVERIFY(got.text.isEmpty());
+            ++omitted;
+          }
+        }
+      }
+      QVERIFY2(omitted > 0, qPrintable(file));
+    }
+  }
+
   void openFailures_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<ReadFailure>("failure");

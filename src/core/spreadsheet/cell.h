@@ -11,11 +11,15 @@ enum class CellKind { Empty, Text, Number, Boolean, Date, Error };
 // back to the same value; dates are "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss" or
 // "HH:mm:ss"; booleans "TRUE" or "FALSE"; errors as the file shows them
 // ("#DIV/0!"); text as stored, paragraphs joined by "\n".
+//
+// A reader told that the text is not wanted (see TextWanted) gives a
+// non-empty text cell without its text, marked textOmitted.
 struct Cell {
   CellKind kind = CellKind::Empty;
   QString text;
+  bool textOmitted = false;
 
-  bool isEmpty() const { return kind == CellKind::Empty || text.isEmpty(); }
+  bool isEmpty() const { return kind == CellKind::Empty || (text.isEmpty() && !textOmitted); }
   friend bool operator==(const Cell &, const Cell &) = default;
 };
 
@@ -27,3 +31,9 @@ using CellRow = QList<Cell>;
 // many identical rows it stands for (ods stores runs of equal rows once), and
 // its first cells. Returns false to stop reading.
 using RowSink = std::function<bool(qint64 row, qint64 repeat, const CellRow &cells)>;
+
+// Asked before each row: whether the sink still needs the text of the row's
+// text cells (false: only which cells are empty, and their kinds). Saves
+// making strings that would be thrown away; every check that can refuse the
+// file is made either way.
+using TextWanted = std::function<bool()>;

@@ -2,17 +2,21 @@
 
 #include "core/spreadsheet/bounded_xml_reader.h"
 #include "core/spreadsheet/number_text.h"
+#include "core/spreadsheet/xml_scanner.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kOffice = u"urn:oasis:names:tc:opendocument:xmlns:office:1.0"_s;
-const QString kTable = u"urn:oasis:names:tc:opendocument:xmlns:table:1.0"_s;
-const QString kText = u"urn:oasis:names:tc:opendocument:xmlns:text:1.0"_s;
-const QString kCalcExt = u"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"_s;
+constexpr std::string_view kOffice = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+constexpr std::string_view kTable = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+constexpr std::string_view kText = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::string_view kCalcExt =
+    "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 const QString kManifest = u"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"_s;
 
 constexpr qint64 kMaxRepeat = qint64(1) << 31;
@@ -26,48 +30,65 @@ qint64 repeatOf(QStringView text) {
   return std::min<qint64>(value, kMaxRepeat);
 }
 
-// The attributes of the cell being read that decide its value.
+// The same for an attribute as the scanner gives it (null when absent).
+qint64 repeatOf(const std::string_view *text) {
+  if (text == nullptr || text->empty()) return 1;
+  if (text->size() <= 18 &&
+      std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    qint64 value = 0;
+    for (const char c : *text) value = value * 10 + (c - '0');
+    return value < 1 ? 1 : std::min<qint64>(value, kMaxRepeat);
+  }
+  return repeatOf(QString::fromUtf8(text->data(), text->size()));
+}
+
+QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), text.size()); }
+
+// The attributes of the cell being read that decide its value (UTF-8).
 struct CellValue {
   bool covered = false;
-  QString type;       // office:value-type
-  QString calcType;   // calcext:value-type ("error" marks error cells)
-  QString value;      // office:value, date-value, time-value or boolean-value
-  QString stringValue;
+  std::string type;       // office:value-type
+  std::string calcType;   // calcext:value-type ("error" marks error cells)
+  std::string value;      // office:value, date-value, time-value or boolean-value
+  std::string stringValue;
   bool hasStringValue = false;
-  QString text;       // the paragraphs, joined by "\n"
+  std::string text;       // the paragraphs, joined by "\n"
+  qint64 textChars = 0;   // its length in UTF-16 code units
   int paragraphs = 0;
 };
 
-std::optional<Cell> makeCell(const CellValue &source) {
+std::optional<Cell> makeCell(const CellValue &source, bool wantText) {
   Cell cell;
   if (source.covered) return cell;
-  const QString &type = source.type;
-  if (source.calcType == u"error"_s) {
+  const std::string &type = source.type;
+  if (source.calcType == "error") {
     cell.kind = CellKind::Error;
-    cell.text = source.text;
-  } else if (type == u"float"_s || type == u"percentage"_s || type == u"currency"_s) {
-    const std::optional<QString> number = numberText(source.value);
+    cell.text = fromUtf8(source.text);
+  } else if (type == "float" || type == "percentage" || type == "currency") {
+    const std::optional<QString> number = numberText(fromUtf8(source.value));
     if (!number) return std::nullopt;
     cell.kind = CellKind::Number;
     cell.text = *number;
-  } else if (type == u"date"_s) {
-    const std::optional<QString> date = isoDateText(source.value);
+  } else if (type == "date") {
+    const std::optional<QString> date = isoDateText(fromUtf8(source.value));
     if (!date) return std::nullopt;
     cell.kind = CellKind::Date;
     cell.text = *date;
-  } else if (type == u"time"_s) {
-    const std::optional<QString> time = isoDurationText(source.value);
+  } else if (type == "time") {
+    const std::optional<QString> time = isoDurationText(fromUtf8(source.value));
     if (!time) return std::nullopt;
     cell.kind = CellKind::Date;
     cell.text = *time;
-  } else if (type == u"boolean"_s) {
+  } else if (type == "boolean") {
     cell.kind = CellKind::Boolean;
-    if (source.value == u"true"_s || source.value == u"1"_s) cell.text = u"TRUE"_s;
-    else if (source.value == u"false"_s || source.value == u"0"_s) cell.text = u"FALSE"_s;
+    if (source.value == "true" || source.value == "1") cell.text = u"TRUE"_s;
+    else if (source.value == "false" || source.value == "0") cell.text = u"FALSE"_s;
     else return std::nullopt;
-  } else if (!type.isEmpty() || !source.text.isEmpty()) {
+  } else if (!type.empty() || !source.text.empty()) {
     cell.kind = CellKind::Text;
-    cell.text = source.hasStringValue ? source.stringValue : source.text;
+    const std::string &text = source.hasStringValue ? source.stringValue : source.text;
+    if (wantText) cell.text = fromUtf8(text);
+    else cell.textOmitted = !text.empty();
   }
   return cell;
 }
@@ -125,12 +146,16 @@ ReadFailure OdsReader::readManifest() {
   }
 }
 
-ReadFailure OdsReader::readSheet(int index, int columns, const RowSink &sink, QStringList *names) {
+ReadFailure OdsReader::readSheet(int index, int columns, const RowSink &sink, QStringList *names,
+                                 const TextWanted &textWanted) {
   ReadFailure failure = ReadFailure::None;
   std::unique_ptr<ZipEntryDevice> device = m_archive->open(u"content.xml"_s, &failure);
   if (!device) return failure;
-  BoundedXmlReader reader(device.get(), m_limits);
-  QXmlStreamReader &xml = reader.xml();
+  XmlScanner scanner(device.get(), m_limits);
+  const int office = scanner.namespaceId(kOffice);
+  const int table = scanner.namespaceId(kTable);
+  const int textNamespace = scanner.namespaceId(kText);
+  const int calcExt = scanner.namespaceId(kCalcExt);
 
   bool sawRoot = false;
   bool foundSheet = false;
@@ -147,30 +172,38 @@ ReadFailure OdsReader::readSheet(int index, int columns, const RowSink &sink, QS
   qint64 cellRepeat = 1;
   CellValue cell;
   int paragraphDepth = 0;
+  bool wantText = true;  // for the row being read
 
-  auto appendText = [&](QStringView text) {
-    if (cell.text.size() + text.size() > m_limits.maxCellChars) return false;
+  auto appendText = [&](std::string_view text, qint64 chars) {
+    if (cell.textChars + chars > m_limits.maxCellChars) return false;
     cell.text.append(text);
+    cell.textChars += chars;
     return true;
+  };
+  auto assign = [](std::string *out, const std::string_view *value) {
+    if (value) out->assign(*value);
+    else out->clear();
   };
 
   for (;;) {
-    const auto token = reader.next();
-    if (token == QXmlStreamReader::Invalid) return reader.failure();
-    if (token == QXmlStreamReader::EndDocument) break;
-    if (token == QXmlStreamReader::Characters) {
-      if (paragraphDepth && !appendText(xml.text())) return ReadFailure::TooLarge;
+    const XmlScanner::Token token = scanner.next();
+    if (token == XmlScanner::Token::Invalid) return scanner.failure();
+    if (token == XmlScanner::Token::EndDocument) break;
+    if (token == XmlScanner::Token::Characters) {
+      if (paragraphDepth && !appendText(scanner.text(), scanner.textUtf16Length()))
+        return ReadFailure::TooLarge;
       continue;
     }
-    const QStringView name = xml.name();
-    const int depth = reader.depth();
+    const std::string_view name = scanner.name();
+    const int uri = scanner.elementNamespace();
+    const int depth = scanner.depth();
 
-    if (token == QXmlStreamReader::EndElement) {
+    if (token == XmlScanner::Token::EndElement) {
       if (paragraphDepth && depth < paragraphDepth) {
         paragraphDepth = 0;
       } else if (cellDepth && depth < cellDepth) {
         cellDepth = 0;
-        const std::optional<Cell> made = makeCell(cell);
+        const std::optional<Cell> made = makeCell(cell, wantText);
         if (!made) return ReadFailure::Damaged;
         if (made->kind != CellKind::Empty) {
           const qint64 end = std::min<qint64>(columns, column + cellRepeat);
@@ -194,98 +227,103 @@ ReadFailure OdsReader::readSheet(int index, int columns, const RowSink &sink, QS
     // A start element.
     if (!sawRoot) {
       sawRoot = true;
-      if (xml.namespaceUri() != kOffice ||
-          (name != u"document-content"_s && name != u"document"_s))
+      if (uri != office || (name != "document-content" && name != "document"))
         return ReadFailure::Damaged;
       continue;
     }
     if (!spreadsheetDepth) {
-      if (name == u"spreadsheet"_s && xml.namespaceUri() == kOffice) spreadsheetDepth = depth;
-      else if (name != u"body"_s && !reader.skipElement()) return reader.failure();
+      if (name == "spreadsheet" && uri == office) spreadsheetDepth = depth;
+      else if (name != "body" && !scanner.skipElement()) return scanner.failure();
       continue;
     }
     if (!tableDepth) {
-      if (depth == spreadsheetDepth + 1 && name == u"table"_s && xml.namespaceUri() == kTable) {
+      if (depth == spreadsheetDepth + 1 && name == "table" && uri == table) {
         ++tableIndex;
         if (tableIndex >= m_limits.maxSheets) return ReadFailure::TooLarge;
-        if (names) names->append(xml.attributes().value(kTable, u"name"_s).toString());
+        if (names) {
+          const std::string_view *sheetName = scanner.attribute(table, "name");
+          names->append(sheetName ? fromUtf8(*sheetName) : QString());
+        }
         if (tableIndex == index) {
           foundSheet = true;
           tableDepth = depth;
           continue;
         }
       }
-      if (!reader.skipElement()) return reader.failure();
+      if (!scanner.skipElement()) return scanner.failure();
       continue;
     }
     if (!rowDepth) {
-      if (xml.namespaceUri() != kTable) {
-        if (!reader.skipElement()) return reader.failure();
-      } else if (name == u"table-row"_s) {
+      if (uri != table) {
+        if (!scanner.skipElement()) return scanner.failure();
+      } else if (name == "table-row") {
         rowDepth = depth;
-        rowRepeat = repeatOf(xml.attributes().value(kTable, u"number-rows-repeated"_s));
+        rowRepeat = repeatOf(scanner.attribute(table, "number-rows-repeated"));
         column = 0;
+        wantText = !textWanted || textWanted();
         if (rowDirty) {
           for (Cell &c : cells) c = Cell();
           rowDirty = false;
         }
-      } else if (name != u"table-row-group"_s && name != u"table-header-rows"_s &&
-                 name != u"table-rows"_s) {
-        if (!reader.skipElement()) return reader.failure();  // columns, shapes, ...
+      } else if (name != "table-row-group" && name != "table-header-rows" &&
+                 name != "table-rows") {
+        if (!scanner.skipElement()) return scanner.failure();  // columns, shapes, ...
       }
       continue;
     }
     if (!cellDepth) {
-      const bool covered = name == u"covered-table-cell"_s;
-      if (xml.namespaceUri() != kTable || (!covered && name != u"table-cell"_s)) {
-        if (!reader.skipElement()) return reader.failure();
+      const bool covered = name == "covered-table-cell";
+      if (uri != table || (!covered && name != "table-cell")) {
+        if (!scanner.skipElement()) return scanner.failure();
         continue;
       }
-      const QXmlStreamAttributes attributes = xml.attributes();
-      cellRepeat = repeatOf(attributes.value(kTable, u"number-columns-repeated"_s));
+      cellRepeat = repeatOf(scanner.attribute(table, "number-columns-repeated"));
       if (column >= columns || covered) {
         column += cellRepeat;
-        if (!reader.skipElement()) return reader.failure();
+        if (!scanner.skipElement()) return scanner.failure();
         continue;
       }
       cellDepth = depth;
-      cell = CellValue();
-      cell.type = attributes.value(kOffice, u"value-type"_s).toString();
-      cell.calcType = attributes.value(kCalcExt, u"value-type"_s).toString();
-      if (cell.type == u"date"_s)
-        cell.value = attributes.value(kOffice, u"date-value"_s).toString();
-      else if (cell.type == u"time"_s)
-        cell.value = attributes.value(kOffice, u"time-value"_s).toString();
-      else if (cell.type == u"boolean"_s)
-        cell.value = attributes.value(kOffice, u"boolean-value"_s).toString();
+      cell.covered = false;
+      cell.text.clear();
+      cell.textChars = 0;
+      cell.paragraphs = 0;
+      assign(&cell.type, scanner.attribute(office, "value-type"));
+      assign(&cell.calcType, scanner.attribute(calcExt, "value-type"));
+      if (cell.type == "date")
+        assign(&cell.value, scanner.attribute(office, "date-value"));
+      else if (cell.type == "time")
+        assign(&cell.value, scanner.attribute(office, "time-value"));
+      else if (cell.type == "boolean")
+        assign(&cell.value, scanner.attribute(office, "boolean-value"));
       else
-        cell.value = attributes.value(kOffice, u"value"_s).toString();
-      const QStringView stringValue = attributes.value(kOffice, u"string-value"_s);
-      cell.hasStringValue = attributes.hasAttribute(kOffice, u"string-value"_s);
-      cell.stringValue = stringValue.toString();
+        assign(&cell.value, scanner.attribute(office, "value"));
+      const std::string_view *stringValue = scanner.attribute(office, "string-value");
+      cell.hasStringValue = stringValue != nullptr;
+      assign(&cell.stringValue, stringValue);
       continue;
     }
     // Inside a cell.
-    const QStringView uri = xml.namespaceUri();
     if (!paragraphDepth) {
-      if (depth == cellDepth + 1 && name == u"p"_s && uri == kText) {
-        if (cell.paragraphs++ > 0 && !appendText(u"\n")) return ReadFailure::TooLarge;
+      if (depth == cellDepth + 1 && name == "p" && uri == textNamespace) {
+        if (cell.paragraphs++ > 0 && !appendText("\n", 1)) return ReadFailure::TooLarge;
         paragraphDepth = depth;
-      } else if (!reader.skipElement()) {  // annotations, drawings, ...
-        return reader.failure();
+      } else if (!scanner.skipElement()) {  // annotations, drawings, ...
+        return scanner.failure();
       }
       continue;
     }
-    if (uri == kText && name == u"s"_s) {
-      const qint64 count = repeatOf(xml.attributes().value(kText, u"c"_s));
-      if (cell.text.size() + count > m_limits.maxCellChars) return ReadFailure::TooLarge;
-      cell.text.append(QString(count, u' '));
-    } else if (uri == kText && name == u"tab"_s) {
-      if (!appendText(u"\t")) return ReadFailure::TooLarge;
-    } else if (uri == kText && name == u"line-break"_s) {
-      if (!appendText(u"\n")) return ReadFailure::TooLarge;
-    } else if ((uri == kText && name == u"note"_s) || (uri == kOffice && name == u"annotation"_s)) {
-      if (!reader.skipElement()) return reader.failure();
+    if (uri == textNamespace && name == "s") {
+      const qint64 count = repeatOf(scanner.attribute(textNamespace, "c"));
+      if (cell.textChars + count > m_limits.maxCellChars) return ReadFailure::TooLarge;
+      cell.text.append(static_cast<size_t>(count), ' ');
+      cell.textChars += count;
+    } else if (uri == textNamespace && name == "tab") {
+      if (!appendText("\t", 1)) return ReadFailure::TooLarge;
+    } else if (uri == textNamespace && name == "line-break") {
+      if (!appendText("\n", 1)) return ReadFailure::TooLarge;
+    } else if ((uri == textNamespace && name == "note") || (uri == office && name == "annotation")) {
+      if (!scanner.skipElement()) return scanner.failure();
     }
     // Spans, links and fields: their text is read as it comes.
   }

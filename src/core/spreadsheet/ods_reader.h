@@ -23,7 +23,9 @@ class OdsReader {
   // `columns` cells of each) to `sink`. When `names` is given, reads on to
   // the end and fills it with every sheet's name in order; otherwise stops
   // after the sheet. An index of -1 reads names only.
-  ReadFailure readSheet(int index, int columns, const RowSink &sink, QStringList *names);
+  // `textWanted` as for WorkbookReader::readSheet.
+  ReadFailure readSheet(int index, int columns, const RowSink &sink, QStringList *names,
+                        const TextWanted &textWanted = {});
 
  private:
   OdsReader(std::unique_ptr<ZipArchive> archive, const ReadLimits &limits);

@@ -84,6 +84,10 @@ class ImportRules {
 
   qint64 count() const { return m_count; }
 
+  // Once the entries are full or the file is refused, only the count is left
+  // to learn, for which a row's first cell need only be known empty or not.
+  bool textWanted() const { return m_refusal.isNull() && m_entries.size() < kMaxImportedRows; }
+
  private:
   QList<ImportedEntry> m_entries;
   QString m_refusal;
@@ -132,7 +136,7 @@ ProtocolNumberImport importProtocolNumbers(const QString &path, std::optional<in
   failure = reader->readSheet(
       sheet.value_or(0), 2,
       [&rules](qint64, qint64 repeat, const CellRow &cells) { return rules.take(cells, repeat); },
-      learnNames);
+      learnNames, [&rules] { return rules.textWanted(); });
   if (failure != ReadFailure::None) return refused(failureMessage(failure));
   if (!sheet && names.size() > 1) {
     ProtocolNumberImport result;

@@ -144,13 +144,13 @@ ReadFailure WorkbookReader::sheetNames(QStringList *names) {
 }
 
 ReadFailure WorkbookReader::readSheet(int index, int columns, const RowSink &sink,
-                                      QStringList *names) {
+                                      QStringList *names, const TextWanted &textWanted) {
   if (index < 0) return ReadFailure::NoSuchSheet;
   if (m_xlsx) {
     if (names) *names = m_xlsx->sheetNames();
     if (m_xlsx->sheetNames().isEmpty()) return ReadFailure::NoSheet;
-    return m_xlsx->readSheet(index, columns, sink);
+    return m_xlsx->readSheet(index, columns, sink, textWanted);
   }
   if (names) names->clear();
-  return m_ods->readSheet(index, columns, sink, names);
+  return m_ods->readSheet(index, columns, sink, names, textWanted);
 }

@@ -39,7 +39,10 @@ class WorkbookReader {
 
   // Gives the rows of sheet `index` (first `columns` cells of each) to `sink`.
   // With `names`, also fills in every sheet's name, in the same pass.
-  ReadFailure readSheet(int index, int columns, const RowSink &sink, QStringList *names = nullptr);
+  // `textWanted`, when given, may spare the reader the text of rows whose
+  // text the sink no longer needs.
+  ReadFailure readSheet(int index, int columns, const RowSink &sink, QStringList *names = nullptr,
+                        const TextWanted &textWanted = {});
 
  private:
   WorkbookReader() = default;

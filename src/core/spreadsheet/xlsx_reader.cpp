@@ -2,6 +2,7 @@
 
 #include "core/spreadsheet/bounded_xml_reader.h"
 #include "core/spreadsheet/number_text.h"
+#include "core/spreadsheet/xml_scanner.h"
 
 #include <QHash>
 #include <algorithm>
@@ -112,14 +113,14 @@ bool isBuiltInDateFormat(int id) {
 }
 
 // Column index of a cell reference ("C12" -> 2), or -1 when it has none.
-qint64 columnOf(QStringView reference) {
+qint64 columnOf(std::string_view reference) {
   qint64 column = 0;
-  qsizetype i = 0;
+  size_t i = 0;
   for (; i < reference.size(); ++i) {
-    const char16_t c = reference.at(i).unicode();
+    const char c = reference[i];
     int letter = -1;
-    if (c >= u'A' && c <= u'Z') letter = c - u'A';
-    else if (c >= u'a' && c <= u'z') letter = c - u'a';
+    if (c >= 'A' && c <= 'Z') letter = c - 'A';
+    else if (c >= 'a' && c <= 'z') letter = c - 'a';
     if (letter < 0) break;
     if (i >= 7) return std::numeric_limits<qint32>::max();  // far beyond any sheet
     column = column * 26 + letter + 1;
@@ -127,8 +128,17 @@ qint64 columnOf(QStringView reference) {
   return i == 0 ? -1 : column - 1;
 }
 
-qint64 toIndex(QStringView text, bool *ok) {
-  const qlonglong value = text.toLongLong(ok);
+// A non-negative integer as QString::toLongLong reads it (so also " 12" and
+// "+12"); plain digits, by far the usual form, are read directly.
+qint64 toIndex(std::string_view text, bool *ok) {
+  if (!text.empty() && text.size() <= 18 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    qint64 value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    *ok = true;
+    return value;
+  }
+  const qlonglong value = QString::fromUtf8(text.data(), text.size()).toLongLong(ok);
   if (*ok && value < 0) *ok = false;
   return value;
 }
@@ -243,40 +253,45 @@ ReadFailure XlsxReader::readSharedStrings(const QString &path) {
   ReadFailure failure = ReadFailure::None;
   std::unique_ptr<ZipEntryDevice> device = m_archive->open(path, &failure);
   if (!device) return failure;
-  BoundedXmlReader reader(device.get(), m_limits);
+  XmlScanner scanner(device.get(), m_limits);
   // The count the file claims is not trusted for reserving memory.
   int inItem = 0;       // depth of the <si> being read, 0 outside
   int inText = 0;       // depth of a <t> inside it
   int inPhonetic = 0;   // depth of a <rPh> (phonetic guide), whose text is not part of the value
-  qint64 itemStart = 0;
+  qint64 itemChars = 0;  // UTF-16 code units of the item so far
+  qint64 totalChars = 0;
   for (;;) {
-    const auto token = reader.next();
-    if (token == QXmlStreamReader::Invalid) return reader.failure();
-    if (token == QXmlStreamReader::EndDocument) return ReadFailure::None;
-    if (token == QXmlStreamReader::Characters) {
+    const XmlScanner::Token token = scanner.next();
+    if (token == XmlScanner::Token::Invalid) return scanner.failure();
+    if (token == XmlScanner::Token::EndDocument) return ReadFailure::None;
+    if (token == XmlScanner::Token::Characters) {
       if (inText && !inPhonetic) {
-        const QStringView text = reader.xml().text();
-        if (m_stringPool.size() - itemStart + text.size() > m_limits.maxCellChars ||
-            m_stringPool.size() + text.size() > m_limits.maxSharedStringChars)
+        const qint64 chars = scanner.textUtf16Length();
+        if (itemChars + chars > m_limits.maxCellChars ||
+            totalChars + chars > m_limits.maxSharedStringChars)
           return ReadFailure::TooLarge;
-        m_stringPool.append(text);
+        itemChars += chars;
+        totalChars += chars;
+        if (m_stringPool.size() + scanner.text().size() > std::numeric_limits<quint32>::max())
+          return ReadFailure::TooLarge;
+        m_stringPool.append(scanner.text());
       }
       continue;
     }
-    const QStringView name = reader.xml().name();
-    const int depth = reader.depth();
-    if (token == QXmlStreamReader::StartElement) {
-      if (!inItem && name == u"si"_s) {
+    const std::string_view name = scanner.name();
+    const int depth = scanner.depth();
+    if (token == XmlScanner::Token::StartElement) {
+      if (!inItem && name == "si") {
         if (static_cast<qint64>(m_stringEnds.size()) >= m_limits.maxSharedStrings)
           return ReadFailure::TooLarge;
         inItem = depth;
-        itemStart = m_stringPool.size();
-      } else if (inItem && name == u"rPh"_s && !inPhonetic) {
+        itemChars = 0;
+      } else if (inItem && name == "rPh" && !inPhonetic) {
         inPhonetic = depth;
-      } else if (inItem && name == u"t"_s && !inText) {
+      } else if (inItem && name == "t" && !inText) {
         inText = depth;
       }
-    } else if (token == QXmlStreamReader::EndElement) {
+    } else if (token == XmlScanner::Token::EndElement) {
       // depth() is already one less than the element that ends.
       if (inText && depth < inText) inText = 0;
       if (inPhonetic && depth < inPhonetic) inPhonetic = 0;
@@ -288,12 +303,13 @@ ReadFailure XlsxReader::readSharedStrings(const QString &path) {
   }
 }
 
-QStringView XlsxReader::sharedString(qint64 index) const {
-  const qint64 begin = index == 0 ? 0 : m_stringEnds[index - 1];
-  return QStringView(m_stringPool).mid(begin, m_stringEnds[index] - begin);
+std::string_view XlsxReader::sharedString(qint64 index) const {
+  const size_t begin = index == 0 ? 0 : m_stringEnds[index - 1];
+  return std::string_view(m_stringPool).substr(begin, m_stringEnds[index] - begin);
 }
 
-ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink) {
+ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink,
+                                  const TextWanted &textWanted) {
   if (index < 0 || index >= m_sheetPaths.size()) return ReadFailure::NoSuchSheet;
   if (!m_stylesRead) {
     m_stylesRead = true;
@@ -309,7 +325,7 @@ ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink) {
   ReadFailure failure = ReadFailure::None;
   std::unique_ptr<ZipEntryDevice> device = m_archive->open(m_sheetPaths.at(index), &failure);
   if (!device) return failure == ReadFailure::Encrypted ? failure : ReadFailure::Damaged;
-  BoundedXmlReader reader(device.get(), m_limits);
+  XmlScanner scanner(device.get(), m_limits);
 
   CellRow cells(columns);
   bool rowDirty = false;
@@ -319,54 +335,57 @@ ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink) {
   // The cell being read.
   int cellDepth = 0;
   qint64 column = -1;
-  QString type;
+  std::string type;
   qint64 style = -1;
-  QString value;
+  std::string value;  // UTF-8
+  qint64 valueChars = 0;
   bool hasValue = false;
   int inValue = 0;
   int inInline = 0;
   int inText = 0;
   int inPhonetic = 0;
 
+  bool wantText = true;  // for the row being read
+  auto setText = [&](Cell *cell, std::string_view text) {
+    cell->kind = CellKind::Text;
+    if (wantText) cell->text = QString::fromUtf8(text.data(), text.size());
+    else cell->textOmitted = !text.empty();
+  };
   auto finishCell = [&]() -> ReadFailure {
     if (column < 0 || column >= columns) return ReadFailure::None;
     Cell cell;
-    if (type == u"inlineStr"_s) {
-      cell.kind = CellKind::Text;
-      cell.text = value;
-    } else if (type == u"str"_s) {
-      cell.kind = CellKind::Text;  // a formula's text result, possibly empty
-      cell.text = value;
-    } else if (!hasValue || value.isEmpty()) {
+    if (type == "inlineStr" || type == "str") {  // "str": a formula's text result, possibly empty
+      setText(&cell, value);
+    } else if (!hasValue || value.empty()) {
       // A cell with a format but no value, or a formula without a cached result.
-    } else if (type == u"s"_s) {
+    } else if (type == "s") {
       bool ok = false;
       const qint64 id = toIndex(value, &ok);
       if (!ok || id >= static_cast<qint64>(m_stringEnds.size())) return ReadFailure::Damaged;
-      cell.kind = CellKind::Text;
-      cell.text = sharedString(id).toString();
-    } else if (type == u"b"_s) {
-      const QString trimmed = value.trimmed();
+      setText(&cell, sharedString(id));
+    } else if (type == "b") {
+      const QString trimmed = QString::fromUtf8(value.data(), value.size()).trimmed();
       cell.kind = CellKind::Boolean;
       if (trimmed == u"1"_s || trimmed == u"true"_s) cell.text = u"TRUE"_s;
       else if (trimmed == u"0"_s || trimmed == u"false"_s) cell.text = u"FALSE"_s;
       else return ReadFailure::Damaged;
-    } else if (type == u"e"_s) {
+    } else if (type == "e") {
       cell.kind = CellKind::Error;
-      cell.text = value;
-    } else if (type == u"d"_s) {
-      const std::optional<QString> date = isoDateText(value);
+      cell.text = QString::fromUtf8(value.data(), value.size());
+    } else if (type == "d") {
+      const std::optional<QString> date = isoDateText(QString::fromUtf8(value.data(), value.size()));
       if (!date) return ReadFailure::Damaged;
       cell.kind = CellKind::Date;
       cell.text = *date;
-    } else if (type.isEmpty() || type == u"n"_s) {
-      const std::optional<QString> number = numberText(value);
-      if (!number) return ReadFailure::Damaged;
+    } else if (type.empty() || type == "n") {
+      const QString number = QString::fromUtf8(value.data(), value.size());
+      const std::optional<QString> text = numberText(number);
+      if (!text) return ReadFailure::Damaged;
       cell.kind = CellKind::Number;
-      cell.text = *number;
+      cell.text = *text;
       if (style >= 0 && style < static_cast<qint64>(m_dateStyles.size()) && m_dateStyles[style]) {
         bool ok = false;
-        const double serial = value.trimmed().toDouble(&ok);
+        const double serial = number.trimmed().toDouble(&ok);
         if (const std::optional<QString> date = ok ? dateSerialText(serial, m_date1904)
                                                    : std::nullopt) {
           cell.kind = CellKind::Date;
@@ -382,67 +401,70 @@ ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink) {
   };
 
   for (;;) {
-    const auto token = reader.next();
-    if (token == QXmlStreamReader::Invalid) return reader.failure();
-    if (token == QXmlStreamReader::EndDocument) return ReadFailure::None;
-    if (token == QXmlStreamReader::Characters) {
+    const XmlScanner::Token token = scanner.next();
+    if (token == XmlScanner::Token::Invalid) return scanner.failure();
+    if (token == XmlScanner::Token::EndDocument) return ReadFailure::None;
+    if (token == XmlScanner::Token::Characters) {
       if (inValue || (inText && !inPhonetic)) {
-        const QStringView text = reader.xml().text();
-        if (value.size() + text.size() > m_limits.maxCellChars) return ReadFailure::TooLarge;
-        value.append(text);
+        const qint64 chars = scanner.textUtf16Length();
+        if (valueChars + chars > m_limits.maxCellChars) return ReadFailure::TooLarge;
+        valueChars += chars;
+        value.append(scanner.text());
       }
       continue;
     }
-    const QStringView name = reader.xml().name();
-    const int depth = reader.depth();
-    if (token == QXmlStreamReader::StartElement) {
+    const std::string_view name = scanner.name();
+    const int depth = scanner.depth();
+    if (token == XmlScanner::Token::StartElement) {
       if (cellDepth) {
-        if (name == u"v"_s && !inValue && !inInline) {
+        if (name == "v" && !inValue && !inInline) {
           inValue = depth;
           hasValue = true;
-        } else if (name == u"is"_s && !inInline && !inValue) {
+        } else if (name == "is" && !inInline && !inValue) {
           inInline = depth;
-        } else if (inInline && name == u"rPh"_s && !inPhonetic) {
+        } else if (inInline && name == "rPh" && !inPhonetic) {
           inPhonetic = depth;
-        } else if (inInline && name == u"t"_s && !inText) {
+        } else if (inInline && name == "t" && !inText) {
           inText = depth;
-        } else if (name == u"f"_s) {
-          if (!reader.skipElement()) return reader.failure();  // the cached value is what counts
+        } else if (name == "f") {
+          if (!scanner.skipElement()) return scanner.failure();  // the cached value is what counts
         }
-      } else if (rowDepth && name == u"c"_s) {
-        const QXmlStreamAttributes attributes = reader.xml().attributes();
-        const QStringView reference = attributes.value(u"r"_s);
-        const qint64 referenced = reference.isEmpty() ? -1 : columnOf(reference);
+      } else if (rowDepth && name == "c") {
+        const std::string_view *reference = scanner.attribute("r");
+        const qint64 referenced = !reference || reference->empty() ? -1 : columnOf(*reference);
         column = referenced >= 0 ? referenced : column + 1;
         if (column >= columns) {
-          if (!reader.skipElement()) return reader.failure();
+          if (!scanner.skipElement()) return scanner.failure();
           continue;
         }
         cellDepth = depth;
-        type = attributes.value(u"t"_s).toString();
+        const std::string_view *typeText = scanner.attribute("t");
+        type.assign(typeText ? *typeText : std::string_view());
         bool ok = false;
-        const QStringView styleText = attributes.value(u"s"_s);
-        style = styleText.isEmpty() ? -1 : toIndex(styleText, &ok);
-        if (!styleText.isEmpty() && !ok) style = -1;
+        const std::string_view *styleText = scanner.attribute("s");
+        style = !styleText || styleText->empty() ? -1 : toIndex(*styleText, &ok);
+        if (styleText && !styleText->empty() && !ok) style = -1;
         value.clear();
+        valueChars = 0;
         hasValue = false;
-      } else if (inSheetData && !rowDepth && name == u"row"_s) {
+      } else if (inSheetData && !rowDepth && name == "row") {
         rowDepth = depth;
         bool ok = false;
-        const QStringView number = reader.xml().attributes().value(u"r"_s);
-        const qint64 referenced = number.isEmpty() ? 0 : toIndex(number, &ok);
+        const std::string_view *number = scanner.attribute("r");
+        const qint64 referenced = !number || number->empty() ? 0 : toIndex(*number, &ok);
         rowIndex = ok && referenced > 0 ? referenced - 1 : rowIndex + 1;
         column = -1;
+        wantText = !textWanted || textWanted();
         if (rowDirty) {
           for (Cell &cell : cells) cell = Cell();
           rowDirty = false;
         }
-      } else if (!inSheetData && name == u"sheetData"_s) {
+      } else if (!inSheetData && name == "sheetData") {
         inSheetData = true;
       } else if (inSheetData && !rowDepth) {
-        if (!reader.skipElement()) return reader.failure();
+        if (!scanner.skipElement()) return scanner.failure();
       }
-    } else if (token == QXmlStreamReader::EndElement) {
+    } else if (token == XmlScanner::Token::EndElement) {
       if (inValue && depth < inValue) inValue = 0;
       if (inText && depth < inText) inText = 0;
       if (inPhonetic && depth < inPhonetic) inPhonetic = 0;
@@ -454,7 +476,7 @@ ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink) {
       } else if (rowDepth && depth < rowDepth) {
         rowDepth = 0;
         if (!sink(rowIndex, 1, cells)) return ReadFailure::None;
-      } else if (inSheetData && name == u"sheetData"_s) {
+      } else if (inSheetData && name == "sheetData") {
         return ReadFailure::None;  // the rest of the sheet holds no cells
       }
     }

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // Streams the sheets of an xlsx workbook: sheets in the workbook's order
@@ -25,14 +27,15 @@ class XlsxReader {
   const QStringList &sheetNames() const { return m_sheetNames; }
 
   // Gives the rows of sheet `index` (first `columns` cells of each) to `sink`.
-  ReadFailure readSheet(int index, int columns, const RowSink &sink);
+  ReadFailure readSheet(int index, int columns, const RowSink &sink,
+                        const TextWanted &textWanted = {});
 
  private:
   XlsxReader(std::unique_ptr<ZipArchive> archive, const ReadLimits &limits);
   ReadFailure readWorkbook();
   ReadFailure readStyles(const QString &path);
   ReadFailure readSharedStrings(const QString &path);
-  QStringView sharedString(qint64 index) const;
+  std::string_view sharedString(qint64 index) const;
 
   std::unique_ptr<ZipArchive> m_archive;
   ReadLimits m_limits;
@@ -44,7 +47,7 @@ class XlsxReader {
   bool m_stylesRead = false;
   bool m_sharedStringsRead = false;
   std::vector<bool> m_dateStyles;  // per cell format (xf) index
-  // The shared strings, one after the other, and where each one ends.
-  QString m_stringPool;
+  // The shared strings in UTF-8, one after the other, and where each one ends.
+  std::string m_stringPool;
   std::vector<quint32> m_stringEnds;
 };
