@@ -8,6 +8,7 @@
 // its window with the expected title, settle, read VmRSS, terminate.
 #include <xcb/xcb.h>
 
+#include "core/app_settings.h"
 #include "spreadsheet_bench.h"
 #include "table_bench.h"
 #include <QCommandLineParser>
@@ -189,14 +190,17 @@ class HelperServer {
 struct Program {
   const char *label;
   QString path;
+  QStringList arguments;
   QByteArray title;
   QList<double> startupMs;
+  QList<double> firstFrameRssMiB;
   QList<double> rssMiB;
 };
 
 struct Sample {
   double startupMs;
-  double rssMiB;
+  double firstFrameRssMiB;  // as the window is mapped
+  double rssMiB;            // settled
 };
 
 void waitMs(int ms) {
@@ -250,7 +254,7 @@ std::optional<Sample> runOnce(const Program &program, MapWatcher &watcher,
   QTimer::singleShot(kWindowTimeoutMs, &loop, &QEventLoop::quit);
 
   clock.start();
-  process.start(program.path, {});
+  process.start(program.path, program.arguments);
   loop.exec();
 
   if (!shownAfterMs) {
@@ -267,16 +271,17 @@ std::optional<Sample> runOnce(const Program &program, MapWatcher &watcher,
     return std::nullopt;
   }
 
+  const std::optional<double> firstFrameRss = residentMiB(process.processId());
   // Let the first paint, fonts and anything started right after showing take their share.
   waitMs(settleMs);
   const std::optional<double> rss = residentMiB(process.processId());
   const bool stillRunning = process.state() == QProcess::Running;
   stop(process);
-  if (!stillRunning || !rss) {
+  if (!stillRunning || !rss || !firstFrameRss) {
     *error = u"%1 ended within %2 ms of showing its window"_s.arg(program.path).arg(settleMs);
     return std::nullopt;
   }
-  return Sample{*shownAfterMs, *rss};
+  return Sample{*shownAfterMs, *firstFrameRss, *rss};
 }
 
 double median(QList<double> values) {
@@ -364,22 +369,28 @@ int main(int argc, char *argv[]) {
   }
   env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
 
+  // The client's login screen asks for the published version once it is
+  // shown: the third program makes that same request from a bare window.
+  const QString versionAddress = AppSettings{}.versionDocumentAddress;
   Program programs[] = {
-      {"brisolde", QStringLiteral(CORVANE_BRISOLDE_BIN), "Corvane", {}, {}},
-      {"bare", QStringLiteral(CORVANE_BARE_WINDOW_BIN), "Bare", {}, {}},
+      {"brisolde", QStringLiteral(CORVANE_BRISOLDE_BIN), {}, "Corvane", {}, {}, {}},
+      {"bare", QStringLiteral(CORVANE_BARE_WINDOW_BIN), {}, "Bare", {}, {}, {}},
+      {"bare+https", QStringLiteral(CORVANE_BARE_HTTPS_WINDOW_BIN), {versionAddress}, "Bare", {}, {}, {}},
   };
+  constexpr int programCount = std::size(programs);
 
   std::printf(
       "corvane-bench: %d runs of each program after %d warm-up, display %s%s, session bus%s, "
       "platform xcb, VmRSS %d ms after showing\n\n",
       runs, warmup, display.constData(), ownDisplay ? " (own Xvfb 1920x1080x24)" : "",
       busNote.constData(), settleMs);
-  std::printf("%-5s %-10s %12s %10s\n", "run", "program", "startup ms", "rss MiB");
+  std::printf("%-5s %-10s %12s %16s %10s\n", "run", "program", "startup ms", "1st frame MiB",
+              "rss MiB");
   for (int run = -warmup; run < runs; ++run) {
-    // Alternate which program goes first so neither always runs on the other's warm caches.
-    const bool swap = (run + warmup) % 2 == 1;
-    for (int i = 0; i < 2; ++i) {
-      Program &program = programs[swap ? 1 - i : i];
+    // Rotate which program goes first so none always runs on another's warm caches.
+    const int first = (run + warmup) % programCount;
+    for (int i = 0; i < programCount; ++i) {
+      Program &program = programs[(first + i) % programCount];
       QString error;
       const std::optional<Sample> sample =
           runOnce(program, watcher, env, workDir.path(), settleMs, &error);
@@ -389,23 +400,31 @@ int main(int argc, char *argv[]) {
         return 1;
       }
       const QByteArray runLabel = run < 0 ? QByteArray("warm") : QByteArray::number(run + 1);
-      std::printf("%-5s %-10s %12.1f %10.1f\n", runLabel.constData(), program.label,
-                  sample->startupMs, sample->rssMiB);
+      std::printf("%-5s %-10s %12.1f %16.1f %10.1f\n", runLabel.constData(), program.label,
+                  sample->startupMs, sample->firstFrameRssMiB, sample->rssMiB);
       std::fflush(stdout);
       if (run < 0) continue;
       program.startupMs.append(sample->startupMs);
+      program.firstFrameRssMiB.append(sample->firstFrameRssMiB);
       program.rssMiB.append(sample->rssMiB);
     }
   }
 
   const Program &client = programs[0];
   const Program &bare = programs[1];
+  const Program &bareHttps = programs[2];
   const double startup[] = {median(client.startupMs), median(bare.startupMs)};
-  const double rss[] = {median(client.rssMiB), median(bare.rssMiB)};
+  const double frameRss[] = {median(client.firstFrameRssMiB), median(bare.firstFrameRssMiB)};
+  const double rss[] = {median(client.rssMiB), median(bare.rssMiB), median(bareHttps.rssMiB)};
   std::printf("\nmedians of %d runs\n", runs);
-  std::printf("startup  brisolde %6.0f ms   bare %6.0f ms   ratio %.2f (target <= %.1f)\n",
+  std::printf("startup      brisolde %6.0f ms   bare %6.0f ms         ratio %.2f (target <= %.1f)\n",
               startup[0], startup[1], startup[0] / startup[1], kTargetRatio);
-  std::printf("rss      brisolde %6.1f MiB  bare %6.1f MiB  ratio %.2f (target <= %.1f)\n", rss[0],
-              rss[1], rss[0] / rss[1], kTargetRatio);
+  std::printf("rss shown    brisolde %6.1f MiB  bare %6.1f MiB        ratio %.2f (target <= %.1f)\n",
+              frameRss[0], frameRss[1], frameRss[0] / frameRss[1], kTargetRatio);
+  std::printf("rss settled  brisolde %6.1f MiB  bare+https %6.1f MiB  ratio %.2f (target <= %.1f)\n",
+              rss[0], rss[2], rss[0] / rss[2], kTargetRatio);
+  std::printf("             (bare without the request %.1f MiB: ratio %.2f; the update check's\n"
+              "             Qt Network and TLS library are %.1f MiB of the difference)\n",
+              rss[1], rss[0] / rss[1], rss[2] - rss[1]);
   return 0;
 }

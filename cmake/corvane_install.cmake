@@ -3,7 +3,7 @@
 #   <prefix>/Release/             component "release": the program as the
 #     brisolde                    publisher ships it and the updater copies
 #     libcorvane_network.so       it (never corvane.ini: settings stay the
-#                                 installation's own)
+#     libcorvane_formats.so       installation's own)
 #   <prefix>/share/applications/corvane.desktop      component "desktop"
 #   <prefix>/share/icons/hicolor/scalable/apps/corvane.svg
 #
@@ -11,7 +11,7 @@
 # the desktop entry and icon where the desktop looks for them.
 set(CORVANE_RELEASE_DIR Release)
 install(TARGETS brisolde RUNTIME DESTINATION ${CORVANE_RELEASE_DIR} COMPONENT release)
-install(TARGETS corvane_network_module
+install(TARGETS corvane_network_module corvane_formats_module
   LIBRARY DESTINATION ${CORVANE_RELEASE_DIR} COMPONENT release
   RUNTIME DESTINATION ${CORVANE_RELEASE_DIR} COMPONENT release)
 

@@ -1,5 +1,6 @@
 #include "core/updater.h"
 
+#include "core/file_formats.h"
 #include "core/services/save_data_to_file.h"
 #include "core/update_archive.h"
 #include "core/update_signature.h"
@@ -80,7 +81,7 @@ std::optional<QString> verifyIn(const Layout &layout, const QString &publicKey) 
   } else {
     const QByteArray signature = signatureFile.read(UpdateSignature::signatureBytes + 1);
     signatureFile.close();
-    error = UpdateSignature::verifyFile(layout.archive(), signature, publicKey);
+    error = Formats::verifyUpdateSignature(layout.archive(), signature, publicKey);
   }
   if (error) {
     // Nothing of an archive we cannot trust is kept.
@@ -91,7 +92,7 @@ std::optional<QString> verifyIn(const Layout &layout, const QString &publicKey) 
 }
 
 std::optional<QString> extractInto(const Layout &layout, const QString &target) {
-  return UpdateArchive::extract(layout.archive(), target, layout.requiredFile());
+  return Formats::extractUpdateArchive(layout.archive(), target, layout.requiredFile());
 }
 
 Updater::PendingResult finishPendingIn(const Layout &layout) {

@@ -1,6 +1,7 @@
 #include "ui/app_shell.h"
 
 #include "core/built_in_version.h"
+#include "ui/after_first_frame.h"
 #include "ui/app_icon.h"
 #include "ui/screens/home.h"
 #include "ui/screens/login.h"
@@ -37,9 +38,10 @@ void AppShell::start() {
   m_window.resize(startSize);
   centreOnScreen(m_window);
   m_window.setWindowTitle(QStringLiteral("Corvane"));
-  // For every window of the program, dialogs included.
-  QGuiApplication::setWindowIcon(appIcon());
   m_window.show();
+  // For every window of the program, dialogs included; after the first frame,
+  // which would otherwise wait for its images to be decoded and sent.
+  afterFirstFrame(&m_window, [] { QGuiApplication::setWindowIcon(appIcon()); });
 }
 
 void centreOnScreen(QWidget &window) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What `cmake --install` and the Debian package lay out: the Release folder
-# with the program and its network module (and no settings), the desktop
+# with the program and its modules (and no settings), the desktop
 # entry naming the installed program, and a package that puts the release
 # under /opt/corvane and the desktop entry under /usr/share.
 #
@@ -22,6 +22,7 @@ prefix=$workdir/prefix
   fail "cmake --install failed: $(cat "$workdir/install.log")"
 [[ -x $prefix/Release/brisolde ]] || fail "no executable Release/brisolde"
 [[ -f $prefix/Release/libcorvane_network.so ]] || fail "no network module beside the program"
+[[ -f $prefix/Release/libcorvane_formats.so ]] || fail "no file formats module beside the program"
 [[ -e $prefix/Release/corvane.ini ]] && fail "the release holds settings"
 entry=$prefix/share/applications/corvane.desktop
 [[ -f $entry ]] || fail "no desktop entry"
@@ -33,7 +34,7 @@ fi
 # Only the release: what a publisher zips.
 "$cmake" --install "$build" --prefix "$workdir/release-only" --component release >/dev/null 2>&1 ||
   fail "installing the release component failed"
-[[ $(cd "$workdir/release-only" && find . -mindepth 1 | sort | tr '\n' ' ') == './Release ./Release/brisolde ./Release/libcorvane_network.so ' ]] ||
+[[ $(cd "$workdir/release-only" && find . -mindepth 1 | sort | tr '\n' ' ') == './Release ./Release/brisolde ./Release/libcorvane_formats.so ./Release/libcorvane_network.so ' ]] ||
   fail "the release component holds: $(cd "$workdir/release-only" && find . -mindepth 1 | sort | tr '\n' ' ')"
 
 # The Debian package.
@@ -43,6 +44,7 @@ deb=$(ls "$workdir"/package/*.deb 2>/dev/null | head -n 1)
 [[ -n $deb ]] || fail "cpack made no .deb"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for path in ./opt/corvane/Release/brisolde ./opt/corvane/Release/libcorvane_network.so \
+  ./opt/corvane/Release/libcorvane_formats.so \
   ./usr/share/applications/corvane.desktop; do
   grep -qx "$path" <<<"$contents" || fail "the package lacks $path; it holds:"$'\n'"$contents"
 done
@@ -52,4 +54,7 @@ grep -qx 'Exec="/opt/corvane/Release/brisolde"' "$workdir/unpacked/usr/share/app
   fail "the packaged entry does not start /opt/corvane/Release/brisolde"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "the package does not depend on Qt Widgets: $depends"
+for library in libzip4 libxlsxwriter; do
+  grep -q "$library" <<<"$depends" || fail "the package does not depend on $library (the formats module's): $depends"
+done
 echo "PASS: Release/ laid out, desktop entry, $(basename -- "$deb") ($depends)"

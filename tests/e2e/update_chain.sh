@@ -9,19 +9,22 @@
 # τελευταία έκδοση".
 #
 # usage: update_chain.sh <old brisolde> <new brisolde> <new version> <network module>
-#                        <corvane-release> <https_publisher.py>
+#                        <corvane-release> <https_publisher.py> [<other module>...]
+# The modules lie beside the program in both releases.
 # Exits 0 when every check holds, 1 on the first that fails, 77 (skipped)
 # when openssl, python3 or a private mount namespace (unshare) is unavailable.
 set -uo pipefail
 
-usage='usage: update_chain.sh <old brisolde> <new brisolde> <new version> <module> <corvane-release> <publisher.py>'
+usage='usage: update_chain.sh <old brisolde> <new brisolde> <new version> <module> <corvane-release> <publisher.py> [<module>...]'
 old=$(realpath -- "${1:?$usage}") || exit 1
 new=$(realpath -- "${2:?$usage}") || exit 1
 new_version=${3:?$usage}
 module=$(realpath -- "${4:?$usage}") || exit 1
 release_tool=$(realpath -- "${5:?$usage}") || exit 1
 publisher=$(realpath -- "${6:?$usage}") || exit 1
-readonly old new new_version module release_tool publisher
+modules=("$module")
+for extra in "${@:7}"; do modules+=("$(realpath -- "$extra")") || exit 1; done
+readonly old new new_version module release_tool publisher modules
 readonly timeout_s=60
 for tool in openssl /usr/bin/python3 cmp unshare; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
@@ -63,7 +66,7 @@ fail() {
 public_key=$("$release_tool" keygen --secret-key "$workdir/secret.key") || fail "keygen failed"
 mkdir -p "$workdir/new-release" "$workdir/published/release"
 cp -- "$new" "$workdir/new-release/brisolde"
-cp -- "$module" "$workdir/new-release/"
+cp -- "${modules[@]}" "$workdir/new-release/"
 "$release_tool" make --release "$workdir/new-release" --version "$new_version" \
   --secret-key "$workdir/secret.key" --output "$workdir/published/release" >/dev/null ||
   fail "making the release failed"
@@ -90,7 +93,7 @@ done
 # The installation: the old build, its module and its settings.
 mkdir -p "$app"
 cp -- "$old" "$app/brisolde"
-cp -- "$module" "$app/"
+cp -- "${modules[@]}" "$app/"
 cat >"$app/corvane.ini" <<INI
 [General]
 serverAddress=127.0.0.1:1
@@ -116,7 +119,9 @@ until grep -q "Update check: Έχετε την τελευταία έκδοση (
 done
 
 cmp -s "$app/brisolde" "$new" || fail "the installed program is not the new build"
-cmp -s "$app/$(basename -- "$module")" "$module" || fail "the module was not installed"
+for each in "${modules[@]}"; do
+  cmp -s "$app/$(basename -- "$each")" "$each" || fail "the module $(basename -- "$each") was not installed"
+done
 [[ -e $app/assets/generated/updating ]] && fail "the marker is still there"
 [[ -e $app/downloaded ]] && fail "the folder downloaded is still there"
 [[ -f $app/corvane.ini ]] || fail "the settings were lost"

@@ -219,11 +219,12 @@ class TestHome : public QObject {
   }
 
   // The window carries the program's icon at every size a desktop asks for:
-  // the blue tile with the light map on it, its corners clear.
+  // the blue tile with the light map on it, its corners clear. It is set once
+  // the first frame is drawn.
   void windowHasTheProgramIcon() {
     openHome(true, false);
+    QTRY_VERIFY(!m_shell->window().windowIcon().isNull());
     const QIcon icon = m_shell->window().windowIcon();
-    QVERIFY(!icon.isNull());
     for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
       const QImage image = icon.pixmap(size, size).toImage();
       QCOMPARE(image.size(), QSize(size, size));

@@ -374,7 +374,7 @@ class TestRegisterUser : public QObject {
       auto record = std::make_shared<CallbackRecord>();
       QObject context;
       logins.doLogin(session, user, password, &context, recordInto(record));
-      QTest::qWaitFor([&] { return record->calls == 1; }, 20000);
+      if (!QTest::qWaitFor([&] { return record->calls == 1; }, 20000)) return QString();
       return record->result.ok ? session.token : QString();
     };
     const QString token = signIn(u"root"_s, u"pw-root"_s);

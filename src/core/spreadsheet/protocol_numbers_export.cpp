@@ -60,12 +60,6 @@ QString writeWorkbook(const QList<ExportRow> &rows, const QString &path, const Q
 
 }  // namespace
 
-QString exportFileName(const QDate &day) {
-  return day.toString(u"dd_MM_yyyy"_s) + u"_missing_protocol_numbers.xlsx"_s;
-}
-
-QString exportFolder() { return u"assets/generated"_s; }
-
 ExportResult writeProtocolNumbersWorkbook(const QList<ExportRow> &rows, const QString &folder,
                                           const QString &fileName) {
   ExportResult result;

@@ -23,11 +23,14 @@ struct ExportResult {
 };
 
 // "dd_MM_yyyy_missing_protocol_numbers.xlsx" for `day`.
-QString exportFileName(const QDate &day);
+inline QString exportFileName(const QDate &day) {
+  return day.toString(QStringLiteral("dd_MM_yyyy")) +
+         QStringLiteral("_missing_protocol_numbers.xlsx");
+}
 
 // The folder the export writes into, relative to the working directory:
 // "assets/generated" (the separator of the platform is used on disk).
-QString exportFolder();
+inline QString exportFolder() { return QStringLiteral("assets/generated"); }
 
 // Writes `rows` as the workbook `fileName` inside `folder` (created with its
 // parents when missing). The workbook is written to a temporary file in the

@@ -3,6 +3,7 @@
 #include "core/global_vars.h"
 #include "core/services/report_tracking_client.h"
 #include "core/services/update_checker.h"
+#include "ui/after_first_frame.h"
 #include "ui/app_context.h"
 #include "ui/app_shell.h"
 #include "ui/dialogs/error_dialog.h"
@@ -157,8 +158,10 @@ Login::Login(AppContext &context, QWidget *parent)
   setTabOrder(m_userNameField, m_passwordField);
   setTabOrder(m_passwordField, button);
 
-  // Once the screen is in place; the check never delays the form.
-  QTimer::singleShot(0, this, [this] { checkForUpdates(); });
+
+  // Once the form is on the screen: loading the network module and the TLS
+  // library takes longer than drawing it, so the window never waits for them.
+  afterFirstFrame(this, [this] { checkForUpdates(); });
 }
 
 void Login::checkForUpdates() {

@@ -28,8 +28,8 @@ class Login : public QWidget {
 
   // The update check: finishes a pending update, compares the published
   // version with the program's own and installs another one; the state line
-  // at the bottom edge tells how it went. Started when the screen opens and
-  // by the retry button; the form stays usable meanwhile.
+  // at the bottom edge tells how it went. Started once the screen is first
+  // drawn, and by the retry button; the form stays usable meanwhile.
   void checkForUpdates();
 
   // The state line at the bottom edge.

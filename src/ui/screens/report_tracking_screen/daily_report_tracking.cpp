@@ -5,7 +5,7 @@
 #include "core/global_vars.h"
 #include "core/report_tracking/tracking_row.h"
 #include "core/services/report_tracking_client.h"
-#include "core/spreadsheet/protocol_numbers_export.h"
+#include "core/file_formats.h"
 #include "ui/app_context.h"
 #include "ui/constants.h"
 #include "ui/dialogs/error_dialog.h"
@@ -272,7 +272,7 @@ void DailyReportTracking::fetchDailyTrackingAll() {
           showSuccessDownloadDialog(fileName);
         });
         watcher->setFuture(QtConcurrent::run([rows = std::move(rows), fileName] {
-          return writeProtocolNumbersWorkbook(rows, exportFolder(), fileName);
+          return Formats::writeProtocolNumbersWorkbook(rows, exportFolder(), fileName);
         }));
       });
 }

@@ -1,6 +1,6 @@
 #include "ui/screens/report_tracking_screen/import_protocol_numbers_from_file.h"
 
-#include "core/spreadsheet/protocol_number_import.h"
+#include "core/file_formats.h"
 #include "ui/dialogs/error_dialog.h"
 #include "ui/dialogs/loading_dialog.h"
 #include "ui/dialogs/multi_select_dialog.h"
@@ -71,7 +71,7 @@ void read(const std::shared_ptr<ImportRun> &run, std::optional<int> sheet) {
     handle(run, watcher->result());
   });
   watcher->setFuture(QtConcurrent::run(
-      [path = run->path, sheet] { return importProtocolNumbers(path, sheet); }));
+      [path = run->path, sheet] { return Formats::importProtocolNumbers(path, sheet); }));
 }
 
 }  // namespace
