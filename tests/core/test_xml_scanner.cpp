@@ -1,6 +1,11 @@
+#include "core/spreadsheet/utf8_text.h"
 #include "core/spreadsheet/xml_scanner.h"
 
+#include "spreadsheet_test_files.h"
+
 #include <QBuffer>
+#include <QDirIterator>
+#include <QFile>
 #include <QTest>
 
 #include <map>
@@ -63,6 +68,7 @@ QByteArray transcript(const QByteArray &document, qint64 step, ReadLimits limits
         break;
       case XmlScanner::Token::Characters:
         out += "[" + std::string(scanner.text()) + "|" + std::to_string(scanner.textUtf16Length()) + "]";
+        if (textFromUtf8(scanner.text()).size() != scanner.textUtf16Length()) out += "WRONG LENGTH";
         break;
       case XmlScanner::Token::EndDocument:
         return QByteArray::fromStdString(out + "END");
@@ -115,6 +121,8 @@ class TestXmlScanner : public QObject {
     QTest::newRow("names with dots, dashes, digits and non-ASCII letters")
         << QByteArray("<a.b-c_d1><\xCE\xB1\xCE\xB2 \xCE\xB3='1'/></a.b-c_d1>")
         << QByteArray("<a.b-c_d1><\xCE\xB1\xCE\xB2 \xCE\xB3=[1]></\xCE\xB1\xCE\xB2></a.b-c_d1>END");
+    QTest::newRow("U+FEFF inside text is a character")
+        << QByteArray("<a>\xEF\xBB\xBFx</a>") << QByteArray("<a>[\xEF\xBB\xBFx|2]</a>END");
     QTest::newRow("white space between elements is text")
         << QByteArray("<a>\n <b/> </a>") << QByteArray("<a>[\n |2]<b></b>[ |1]</a>END");
   }
@@ -184,6 +192,33 @@ class TestXmlScanner : public QObject {
     QFETCH(QByteArray, document);
     QFETCH(QByteArray, tokens);
     for (const qint64 step : kSteps) QCOMPARE(transcript(document, step), tokens);
+  }
+
+  // Inputs kept from the fuzzer of the scanner alone (scripts/fuzz/fuzz_xml_scanner.cpp):
+  // the first byte chooses a chunk size, the rest is the document, read alike in any chunks.
+  void fuzzerInputs_data() {
+    QTest::addColumn<QString>("path");
+    QDirIterator it(spreadsheet_test::fixture(QStringLiteral("fuzz")), QDir::Files);
+    int count = 0;
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (!path.contains(QStringLiteral("xml-scanner"))) continue;
+      QTest::newRow(qPrintable(it.fileName())) << path;
+      ++count;
+    }
+    QVERIFY(count > 0);
+  }
+  void fuzzerInputs() {
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray input = file.readAll();
+    QVERIFY(!input.isEmpty());
+    const QByteArray document = input.mid(1);
+    const QByteArray whole = transcript(document, qint64(1) << 30);
+    QVERIFY(!whole.contains("WRONG LENGTH"));
+    QCOMPARE(transcript(document, 1), whole);
+    QCOMPARE(transcript(document, 2 + quint8(input.at(0)) % 61), whole);
   }
 
   // The bounds: depth, and the longest token (a text run, a tag, a comment)

@@ -2,6 +2,7 @@
 
 #include "core/spreadsheet/bounded_xml_reader.h"
 #include "core/spreadsheet/number_text.h"
+#include "core/spreadsheet/utf8_text.h"
 #include "core/spreadsheet/xml_scanner.h"
 
 #include <algorithm>
@@ -39,10 +40,8 @@ qint64 repeatOf(const std::string_view *text) {
     for (const char c : *text) value = value * 10 + (c - '0');
     return value < 1 ? 1 : std::min<qint64>(value, kMaxRepeat);
   }
-  return repeatOf(QString::fromUtf8(text->data(), text->size()));
+  return repeatOf(textFromUtf8(*text));
 }
-
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), text.size()); }
 
 // The attributes of the cell being read that decide its value (UTF-8).
 struct CellValue {
@@ -63,19 +62,19 @@ std::optional<Cell> makeCell(const CellValue &source, bool wantText) {
   const std::string &type = source.type;
   if (source.calcType == "error") {
     cell.kind = CellKind::Error;
-    cell.text = fromUtf8(source.text);
+    cell.text = textFromUtf8(source.text);
   } else if (type == "float" || type == "percentage" || type == "currency") {
-    const std::optional<QString> number = numberText(fromUtf8(source.value));
+    const std::optional<QString> number = numberText(textFromUtf8(source.value));
     if (!number) return std::nullopt;
     cell.kind = CellKind::Number;
     cell.text = *number;
   } else if (type == "date") {
-    const std::optional<QString> date = isoDateText(fromUtf8(source.value));
+    const std::optional<QString> date = isoDateText(textFromUtf8(source.value));
     if (!date) return std::nullopt;
     cell.kind = CellKind::Date;
     cell.text = *date;
   } else if (type == "time") {
-    const std::optional<QString> time = isoDurationText(fromUtf8(source.value));
+    const std::optional<QString> time = isoDurationText(textFromUtf8(source.value));
     if (!time) return std::nullopt;
     cell.kind = CellKind::Date;
     cell.text = *time;
@@ -87,7 +86,7 @@ std::optional<Cell> makeCell(const CellValue &source, bool wantText) {
   } else if (!type.empty() || !source.text.empty()) {
     cell.kind = CellKind::Text;
     const std::string &text = source.hasStringValue ? source.stringValue : source.text;
-    if (wantText) cell.text = fromUtf8(text);
+    if (wantText) cell.text = textFromUtf8(text);
     else cell.textOmitted = !text.empty();
   }
   return cell;
@@ -242,7 +241,7 @@ ReadFailure OdsReader::readSheet(int index, int columns, const RowSink &sink, QS
         if (tableIndex >= m_limits.maxSheets) return ReadFailure::TooLarge;
         if (names) {
           const std::string_view *sheetName = scanner.attribute(table, "name");
-          names->append(sheetName ? fromUtf8(*sheetName) : QString());
+          names->append(sheetName ? textFromUtf8(*sheetName) : QString());
         }
         if (tableIndex == index) {
           foundSheet = true;

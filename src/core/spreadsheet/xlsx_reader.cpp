@@ -2,6 +2,7 @@
 
 #include "core/spreadsheet/bounded_xml_reader.h"
 #include "core/spreadsheet/number_text.h"
+#include "core/spreadsheet/utf8_text.h"
 #include "core/spreadsheet/xml_scanner.h"
 
 #include <QHash>
@@ -138,7 +139,7 @@ qint64 toIndex(std::string_view text, bool *ok) {
     *ok = true;
     return value;
   }
-  const qlonglong value = QString::fromUtf8(text.data(), text.size()).toLongLong(ok);
+  const qlonglong value = textFromUtf8(text).toLongLong(ok);
   if (*ok && value < 0) *ok = false;
   return value;
 }
@@ -348,7 +349,7 @@ ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink,
   bool wantText = true;  // for the row being read
   auto setText = [&](Cell *cell, std::string_view text) {
     cell->kind = CellKind::Text;
-    if (wantText) cell->text = QString::fromUtf8(text.data(), text.size());
+    if (wantText) cell->text = textFromUtf8(text);
     else cell->textOmitted = !text.empty();
   };
   auto finishCell = [&]() -> ReadFailure {
@@ -364,21 +365,21 @@ ReadFailure XlsxReader::readSheet(int index, int columns, const RowSink &sink,
       if (!ok || id >= static_cast<qint64>(m_stringEnds.size())) return ReadFailure::Damaged;
       setText(&cell, sharedString(id));
     } else if (type == "b") {
-      const QString trimmed = QString::fromUtf8(value.data(), value.size()).trimmed();
+      const QString trimmed = textFromUtf8(value).trimmed();
       cell.kind = CellKind::Boolean;
       if (trimmed == u"1"_s || trimmed == u"true"_s) cell.text = u"TRUE"_s;
       else if (trimmed == u"0"_s || trimmed == u"false"_s) cell.text = u"FALSE"_s;
       else return ReadFailure::Damaged;
     } else if (type == "e") {
       cell.kind = CellKind::Error;
-      cell.text = QString::fromUtf8(value.data(), value.size());
+      cell.text = textFromUtf8(value);
     } else if (type == "d") {
-      const std::optional<QString> date = isoDateText(QString::fromUtf8(value.data(), value.size()));
+      const std::optional<QString> date = isoDateText(textFromUtf8(value));
       if (!date) return ReadFailure::Damaged;
       cell.kind = CellKind::Date;
       cell.text = *date;
     } else if (type.empty() || type == "n") {
-      const QString number = QString::fromUtf8(value.data(), value.size());
+      const QString number = textFromUtf8(value);
       const std::optional<QString> text = numberText(number);
       if (!text) return ReadFailure::Damaged;
       cell.kind = CellKind::Number;
