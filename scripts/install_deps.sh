@@ -10,7 +10,7 @@ set -euo pipefail
 build_pkgs=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libzip-dev libxlsxwriter-dev libsodium-dev
+  libzip-dev libsodium-dev
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev
   libfontconfig-dev
 )
@@ -24,6 +24,8 @@ test_pkgs+=(nginx-light openssl curl wrk)
 # The update tests' local HTTPS publisher, the update bench's baseline, and the
 # Debian package (cpack -G DEB runs dpkg-shlibdeps and dpkg-deb).
 test_pkgs+=(python3 openssl curl unzip dpkg-dev)
+# The export test has openpyxl read the written workbook.
+test_pkgs+=(python3-openpyxl)
 # python3-munkres first: it satisfies fonttools' "scipy | munkres", so apt
 # does not bring scipy and its dependencies along.
 font_pkgs=(python3-munkres python3-fonttools fonts-roboto fonts-material-design-icons-iconfont)

@@ -47,7 +47,8 @@ const QString kMissingModule = QStringLiteral(
 }  // namespace
 
 ProtocolNumberImport Formats::importProtocolNumbers(const QString &path, std::optional<int> sheet) {
-  if (const FileFormats *formats = fileFormats()) return formats->importProtocolNumbers(path, sheet);
+  if (const FileFormats *formats = fileFormats())
+    return formats->importProtocolNumbers(path, sheet);
   ProtocolNumberImport refused;
   refused.status = ProtocolNumberImport::Status::Refused;
   refused.error = kMissingModule;

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-// What needs libzip, libxlsxwriter or libsodium: reading and writing
+// What needs libzip or libsodium: reading and writing
 // workbooks, and checking and unpacking an update archive. The program calls
 // it through this table, which it loads from the module corvane_formats
 // beside the executable when first needed, so that starting the program maps

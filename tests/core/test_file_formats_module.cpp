@@ -31,7 +31,8 @@ class TestFileFormatsModule : public QObject {
     // Import: the same rows and refusals as the formats linked in.
     for (const QString &name : {u"lo_rules.xlsx"_s, u"lo_rules.ods"_s, u"lo_rows_2001.xlsx"_s}) {
       const ProtocolNumberImport loaded = module->importProtocolNumbers(fixture(name), 0);
-      const ProtocolNumberImport linked = fileFormatsTable().importProtocolNumbers(fixture(name), 0);
+      const ProtocolNumberImport linked =
+          fileFormatsTable().importProtocolNumbers(fixture(name), 0);
       QCOMPARE(int(loaded.status), int(linked.status));
       QCOMPARE(loaded.entries, linked.entries);
       QCOMPARE(loaded.error, linked.error);
@@ -94,9 +95,8 @@ class TestFileFormatsModule : public QObject {
     QVERIFY(imported.entries.isEmpty());
 
     QTemporaryDir folder;
-    const ExportResult written =
-        Formats::writeProtocolNumbersWorkbook({{u"1234567"_s, u"a"_s, u"b"_s}}, folder.path(),
-                                              u"out.xlsx"_s);
+    const ExportResult written = Formats::writeProtocolNumbersWorkbook(
+        {{u"1234567"_s, u"a"_s, u"b"_s}}, folder.path(), u"out.xlsx"_s);
     QVERIFY(!written.ok());
     QCOMPARE(written.error, missing);
     QVERIFY(QDir(folder.path()).isEmpty());

@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,10 +57,10 @@ class TestProtocolNumbersExport : public QObject {
   void fileName_data() {
     QTest::addColumn<QDate>("day");
     QTest::addColumn<QString>("name");
-    QTest::newRow("padded day and month") << QDate(2024, 3, 7)
-                                          << u"07_03_2024_missing_protocol_numbers.xlsx"_s;
-    QTest::newRow("two-digit day and month") << QDate(2025, 12, 31)
-                                             << u"31_12_2025_missing_protocol_numbers.xlsx"_s;
+    QTest::newRow("padded day and month")
+        << QDate(2024, 3, 7) << u"07_03_2024_missing_protocol_numbers.xlsx"_s;
+    QTest::newRow("two-digit day and month")
+        << QDate(2025, 12, 31) << u"31_12_2025_missing_protocol_numbers.xlsx"_s;
   }
   void fileName() {
     QFETCH(QDate, day);
@@ -67,9 +71,8 @@ class TestProtocolNumbersExport : public QObject {
   void writesIntoCreatedFolders() {
     QTemporaryDir root;
     const QString folder = root.filePath(u"assets/generated"_s);
-    const ExportResult result =
-        writeProtocolNumbersWorkbook({{u"12345678901234567"_s, u"maria"_s, u"01/02/2024"_s}},
-                                     folder, u"out.xlsx"_s);
+    const ExportResult result = writeProtocolNumbersWorkbook(
+        {{u"12345678901234567"_s, u"maria"_s, u"01/02/2024"_s}}, folder, u"out.xlsx"_s);
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.path, QDir(folder).absoluteFilePath(u"out.xlsx"_s));
     QVERIFY(readAll(result.path).startsWith("PK\x03\x04"));
@@ -84,6 +87,9 @@ class TestProtocolNumbersExport : public QObject {
         << QList<ExportRow>{{u"12345678901234567"_s, u"maria"_s, u"01/02/2024"_s},
                             {u"rq12345678901234"_s, u"Γιώργος"_s, u"02/02/2024"_s},
                             {u"0012345"_s, u"a b"_s, u"03-02-2024"_s}};
+    QTest::newRow("markup characters, spaces kept, Greek, tab and line break")
+        << QList<ExportRow>{{u"1234567"_s, u"a & b <c> \"d\" 'e' ]]>"_s, u"  two spaces  "_s},
+                            {u"7654321"_s, u"Γιώργος\tκαι\nγραμμή"_s, u" x"_s}};
     QTest::newRow("empty user name and date")
         << QList<ExportRow>{{u"1234567"_s, QString(), QString()}};
     QList<ExportRow> many;
@@ -110,9 +116,59 @@ class TestProtocolNumbersExport : public QObject {
     }
   }
 
+  // Another program reads the file as written: openpyxl, when it is there.
+  void anotherProgramReadsTheExport() {
+    const QString python = u"/usr/bin/python3"_s;
+    if (QProcess::execute(python, {u"-c"_s, u"import openpyxl"_s}) != 0)
+      QSKIP("openpyxl (python3-openpyxl) is not installed");
+    QTemporaryDir root;
+    const QList<ExportRow> rows{{u"12345678901234567"_s, u"Γιώργος & <Μαρία>"_s, u" 15/12/2026 "_s},
+                                {u"RQ12345678901234"_s, QString(), u"a\tb\nc"_s},
+                                {u"0012345"_s, u"x"_s, u"y"_s}};
+    const ExportResult result = writeProtocolNumbersWorkbook(rows, root.path(), u"out.xlsx"_s);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QProcess peer;
+    peer.start(python, {u"-c"_s,
+                        uR"(import json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1], read_only=True)
+rows = [[cell if cell is not None else "" for cell in row]
+        for row in book.worksheets[0].iter_rows(values_only=True)]
+print(json.dumps({"sheets": book.sheetnames, "rows": rows}))
+)"_s,
+                        result.path});
+    QVERIFY(peer.waitForFinished(60000));
+    QVERIFY2(peer.exitCode() == 0, peer.readAllStandardError().constData());
+    const QJsonObject read = QJsonDocument::fromJson(peer.readAllStandardOutput()).object();
+    QCOMPARE(read.value(u"sheets"_s).toArray(), QJsonArray{u"Sheet1"_s});
+    const QJsonArray readRows = read.value(u"rows"_s).toArray();
+    QCOMPARE(readRows.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const QJsonArray cells = readRows[i].toArray();
+      QCOMPARE(cells.at(0).toString(), rows[i].protocolNumber);
+      QCOMPARE(cells.at(1).toString(), rows[i].userName);
+      QCOMPARE(cells.at(2).toString(), rows[i].date);
+    }
+  }
+
+  // Characters XML cannot hold take the worksheet's _xHHHH_ form; the file
+  // stays well formed and every row is there.
+  void charactersXmlCannotHold() {
+    QTemporaryDir root;
+    const QList<ExportRow> rows{{u"1234567"_s, u"a\u0001b"_s, QString(QChar(0xFFFF))},
+                                {u"7654321"_s, u"c"_s, u"d"_s}};
+    const ExportResult result = writeProtocolNumbersWorkbook(rows, root.path(), u"out.xlsx"_s);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    const ReadBack back = readBack(result.path);
+    QCOMPARE(back.rows.size(), 2);
+    QCOMPARE(back.rows[0].at(1).text, u"a_x0001_b"_s);
+    QCOMPARE(back.rows[0].at(2).text, u"_xFFFF_"_s);
+    QCOMPARE(back.rows[1].at(2).text, u"d"_s);
+  }
+
   void replacesTheFileOfTheSameName() {
     QTemporaryDir root;
-    QVERIFY(writeProtocolNumbersWorkbook({{u"1111111"_s, u"a"_s, u"d"_s}}, root.path(), u"x.xlsx"_s).ok());
+    QVERIFY(writeProtocolNumbersWorkbook({{u"1111111"_s, u"a"_s, u"d"_s}}, root.path(), u"x.xlsx"_s)
+                .ok());
     const ExportResult second =
         writeProtocolNumbersWorkbook({{u"2222222"_s, u"b"_s, u"d"_s}}, root.path(), u"x.xlsx"_s);
     QVERIFY(second.ok());
@@ -122,9 +178,8 @@ class TestProtocolNumbersExport : public QObject {
 
   void failedWriteKeepsThePreviousFile() {
     QTemporaryDir root;
-    const ExportResult first =
-        writeProtocolNumbersWorkbook({{u"1234567"_s, u"a"_s, u"01/01/2024"_s}}, root.path(),
-                                     u"out.xlsx"_s);
+    const ExportResult first = writeProtocolNumbersWorkbook(
+        {{u"1234567"_s, u"a"_s, u"01/01/2024"_s}}, root.path(), u"out.xlsx"_s);
     QVERIFY2(first.ok(), qPrintable(first.error));
     const QByteArray before = readAll(first.path);
 
@@ -143,9 +198,9 @@ class TestProtocolNumbersExport : public QObject {
     QFile blocker(root.filePath(u"assets"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const ExportResult result = writeProtocolNumbersWorkbook(
-        {{u"1234567"_s, u"a"_s, u"01/01/2024"_s}}, root.filePath(u"assets/generated"_s),
-        u"out.xlsx"_s);
+    const ExportResult result =
+        writeProtocolNumbersWorkbook({{u"1234567"_s, u"a"_s, u"01/01/2024"_s}},
+                                     root.filePath(u"assets/generated"_s), u"out.xlsx"_s);
     QVERIFY(!result.ok());
     QVERIFY(result.path.isEmpty());
     QVERIFY2(result.error.contains(u"φακέλου"_s), qPrintable(result.error));

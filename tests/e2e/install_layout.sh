@@ -54,7 +54,7 @@ grep -qx 'Exec="/opt/corvane/Release/brisolde"' "$workdir/unpacked/usr/share/app
   fail "the packaged entry does not start /opt/corvane/Release/brisolde"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "the package does not depend on Qt Widgets: $depends"
-for library in libzip4 libxlsxwriter; do
+for library in libzip4 libsodium23; do
   grep -q "$library" <<<"$depends" || fail "the package does not depend on $library (the formats module's): $depends"
 done
 echo "PASS: Release/ laid out, desktop entry, $(basename -- "$deb") ($depends)"

@@ -5,7 +5,7 @@
 # module beside the executable is what the program loads (the login screen's
 # update check is its first request), that a good login opens the home
 # screen (the window grows to 1650 x 1000), and that none of the libraries
-# of the file formats module (libzip, libxlsxwriter, libsodium) is loaded
+# of the file formats module (libzip, libsodium) is loaded
 # by then: no workbook has been read or written, no update unpacked.
 #
 # usage: login_under_xvfb.sh <brisolde> <network module> <corvane-server>
@@ -71,7 +71,7 @@ done
 qt_network_loaded "$app_pid" || fail "Qt Network is not loaded after the login"
 grep -qF "$workdir/app/$(basename -- "$module")" "/proc/$app_pid/maps" ||
   fail "the network module beside the executable is not loaded"
-for library in libzip libxlsxwriter libsodium libcorvane_formats; do
+for library in libzip libsodium libcorvane_formats; do
   grep -q "/$library\.so" "/proc/$app_pid/maps" && fail "$library is loaded before any workbook or update"
 done
 echo "PASS: logged in as $user through the module beside the executable; window ${w}x${h}"

@@ -1,11 +1,12 @@
 #include "core/spreadsheet/protocol_numbers_export.h"
 
-#include <xlsxwriter.h>
+#include "core/spreadsheet/xlsx_text_writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QtDebug>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -21,41 +22,29 @@ QString cannotWrite(const QString &path) {
   return u"Δεν ήταν δυνατή η εγγραφή του αρχείου «%1»."_s.arg(QDir::toNativeSeparators(path));
 }
 
-struct WorkbookCloser {
-  void operator()(lxw_workbook *workbook) const { workbook_close(workbook); }
-};
-
-// Writes the workbook to `path` (an existing file, which is overwritten).
+// Writes the workbook to `path` (an existing file, which is replaced).
 // Returns an error text, or a null string when the whole file was written.
 QString writeWorkbook(const QList<ExportRow> &rows, const QString &path, const QString &shownPath) {
-  const QByteArray nativePath = QFile::encodeName(path);
-  const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
-  lxw_workbook_options options{};
-  // Rows go straight to a temporary file: memory stays flat however many there are.
-  options.constant_memory = LXW_TRUE;
-  options.tmpdir = const_cast<char *>(tmpDir.constData());
-  lxw_workbook *workbook = workbook_new_opt(nativePath.constData(), &options);
-  if (workbook == nullptr) return cannotWrite(shownPath);
-  std::unique_ptr<lxw_workbook, WorkbookCloser> guard(workbook);
-  lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Sheet1");
-  if (sheet == nullptr) return cannotWrite(shownPath);
-
-  lxw_row_t row = 0;
-  for (const ExportRow &entry : rows) {
-    const QString *cells[] = {&entry.protocolNumber, &entry.userName, &entry.date};
-    for (lxw_col_t column = 0; column < 3; ++column) {
-      if (cells[column]->isEmpty()) continue;
-      const lxw_error error =
-          worksheet_write_string(sheet, row, column, cells[column]->toUtf8().constData(), nullptr);
-      if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED)
-        return u"Η τιμή στη γραμμή %1 ξεπερνά τους 32767 χαρακτήρες που χωρά ένα κελί."_s.arg(
-            row + 1);
-      if (error != LXW_NO_ERROR) return cannotWrite(shownPath);
+  for (qsizetype row = 0; row < rows.size(); ++row) {
+    const ExportRow &entry = rows[row];
+    for (const QString *cell : {&entry.protocolNumber, &entry.userName, &entry.date}) {
+      if (cell->size() > XlsxTextWriter::maxCellChars)
+        return u"Η τιμή στη γραμμή %1 ξεπερνά τους 32767 χαρακτήρες που χωρά ένα κελί."_s.arg(row +
+                                                                                              1);
     }
-    ++row;
   }
-  if (workbook_close(guard.release()) != LXW_NO_ERROR) return cannotWrite(shownPath);
-  return {};
+  XlsxTextSheet sheet;
+  sheet.name = u"Sheet1"_s;
+  sheet.rowCount = rows.size();
+  sheet.columnCount = 3;
+  sheet.cellText = [&rows](qsizetype row, int column) {
+    const ExportRow &entry = rows[row];
+    return column == 0 ? entry.protocolNumber : column == 1 ? entry.userName : entry.date;
+  };
+  const QString error = XlsxTextWriter::write(path, sheet);
+  if (error.isNull()) return {};
+  qWarning().noquote() << "Export not written:" << error;
+  return cannotWrite(shownPath);
 }
 
 }  // namespace
