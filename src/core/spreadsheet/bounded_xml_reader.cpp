@@ -20,12 +20,8 @@ bool BoundedXmlReader::feed() {
   m_chunk.resize(kChunkBytes);
   const qint64 got = m_device->read(m_chunk.data(), kChunkBytes);
   if (got <= 0) {
-    if (auto *entry = dynamic_cast<ZipEntryDevice *>(m_device)) {
-      if (entry->limitExceeded()) fail(ReadFailure::TooLarge);
-      if (entry->readFailed()) fail(ReadFailure::Damaged);
-    } else if (got < 0) {
-      fail(ReadFailure::CannotRead);
-    }
+    if (const ReadFailure failure = failureAtEndOfRead(m_device, got); failure != ReadFailure::None)
+      fail(failure);
     m_atEnd = true;
     return m_failure == ReadFailure::None;
   }

@@ -331,12 +331,8 @@ bool XmlScanner::refill() {
   if (m_buffer.size() < keep + m_chunkBytes) m_buffer.resize(keep + m_chunkBytes);
   const qint64 got = m_device->read(m_buffer.data() + keep, m_chunkBytes);
   if (got <= 0) {
-    if (auto *entry = dynamic_cast<ZipEntryDevice *>(m_device)) {
-      if (entry->limitExceeded()) fail(ReadFailure::TooLarge);
-      if (entry->readFailed()) fail(ReadFailure::Damaged);
-    } else if (got < 0) {
-      fail(ReadFailure::CannotRead);
-    }
+    if (const ReadFailure failure = failureAtEndOfRead(m_device, got); failure != ReadFailure::None)
+      fail(failure);
     m_eof = true;
     return m_failure == ReadFailure::None;
   }

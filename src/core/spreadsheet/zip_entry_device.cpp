@@ -31,3 +31,12 @@ qint64 ZipEntryDevice::readData(char *data, qint64 maxSize) {
   *m_budget -= got;
   return got;
 }
+
+ReadFailure failureAtEndOfRead(const QIODevice *device, qint64 got) {
+  if (const auto *entry = dynamic_cast<const ZipEntryDevice *>(device)) {
+    if (entry->limitExceeded()) return ReadFailure::TooLarge;
+    if (entry->readFailed()) return ReadFailure::Damaged;
+    return ReadFailure::None;
+  }
+  return got < 0 ? ReadFailure::CannotRead : ReadFailure::None;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/spreadsheet/read_failure.h"
+
 #include <QIODevice>
 
 struct zip_file;
@@ -27,3 +29,8 @@ class ZipEntryDevice : public QIODevice {
   bool m_limitExceeded = false;
   bool m_readFailed = false;
 };
+
+// Why reading `device` ended when a read gave `got` (0 or less): a zip entry
+// past its limit is TooLarge, one that failed to inflate Damaged; another
+// device's error CannotRead. None at a clean end.
+ReadFailure failureAtEndOfRead(const QIODevice *device, qint64 got);
