@@ -1,9 +1,9 @@
 #include "core/update_archive.h"
 
+#include "support/folder_contents.h"
 #include "support/zip_builder.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,21 +15,6 @@ Q_DECLARE_METATYPE(QList<ZipEntry>)
 
 namespace {
 const QString kProgram = u"Release/brisolde"_s;
-
-// Every file and folder under `folder`, relative to it, sorted.
-QStringList contentsOf(const QString &folder) {
-  QStringList found;
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) found.append(QDir(folder).relativeFilePath(it.next()));
-  found.sort();
-  return found;
-}
-
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 }  // namespace
 
 // Unpacking archives that came from the network: hostile names and sizes

@@ -4,10 +4,10 @@
 #include "network/qt_transport.h"
 
 #include "support/https_publisher.h"
+#include "support/folder_contents.h"
 #include "support/zip_builder.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,19 +31,6 @@ Updater::Hooks recordingHooks(const std::shared_ptr<HookRecord> &record) {
           [record] { ++record->ended; }};
 }
 
-QStringList contentsOf(const QString &folder) {
-  QStringList found;
-  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) found.append(QDir(folder).relativeFilePath(it.next()));
-  found.sort();
-  return found;
-}
-
-QByteArray readAll(const QString &path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 bool writeFile(const QString &path, const QByteArray &content) {
   QDir().mkpath(QFileInfo(path).path());

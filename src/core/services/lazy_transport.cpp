@@ -48,11 +48,7 @@ void LazyTransport::exchange(const QByteArray &method, const QUrl &url, const He
   if (load())
     return m_transport->exchange(method, url, headers, body, limits, context,
                                  std::move(done));
-  RawReply reply;
-  reply.failed = true;
-  reply.errorText = m_loadError;
-  QMetaObject::invokeMethod(
-      context, [reply, done = std::move(done)] { done(reply); }, Qt::QueuedConnection);
+  failLater(context, std::move(done));
 }
 
 void LazyTransport::download(const QUrl &url, const HeaderList &headers, const QString &filePath,
@@ -61,9 +57,14 @@ void LazyTransport::download(const QUrl &url, const HeaderList &headers, const Q
   if (load())
     return m_transport->download(url, headers, filePath, limits, context, std::move(progress),
                                  std::move(done));
+  failLater(context, std::move(done));
+}
+
+void LazyTransport::failLater(QObject *context, RawCallback done) const {
   RawReply reply;
   reply.failed = true;
   reply.errorText = m_loadError;
+  // Never synchronously, as a request answers; dropped with the context.
   QMetaObject::invokeMethod(
       context, [reply, done = std::move(done)] { done(reply); }, Qt::QueuedConnection);
 }

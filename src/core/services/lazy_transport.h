@@ -38,6 +38,9 @@ class LazyTransport final : public Transport {
   static constexpr const char *moduleName = "corvane_network";
 
  private:
+  // Answers `done` with the load error, later.
+  void failLater(QObject *context, RawCallback done) const;
+
   QString m_directory;
   std::unique_ptr<Transport> m_transport;
   QString m_loadError;
