@@ -9,12 +9,12 @@
 #include <mutex>
 #include <optional>
 
-// What needs libzip or libsodium: reading and writing
-// workbooks, and checking and unpacking an update archive. The program calls
-// it through this table, which it loads from the module corvane_formats
-// beside the executable when first needed, so that starting the program maps
-// none of these libraries. Tests, tools and
-// the bench link the formats in (src/formats), which provides the table.
+// What needs libzip or libsodium: reading and writing workbooks, and checking
+// and unpacking an update archive. The program calls it through this table,
+// which it loads from the module corvane_formats beside the executable when
+// first needed, so that starting the program maps neither library. Tests,
+// tools and the bench link the formats in (src/formats), which provides the
+// table.
 struct FileFormats {
   ProtocolNumberImport (*importProtocolNumbers)(const QString &path, std::optional<int> sheet);
   ExportResult (*writeProtocolNumbersWorkbook)(const QList<ExportRow> &rows, const QString &folder,

@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QHBoxLayout>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
